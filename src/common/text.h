@@ -1,0 +1,26 @@
+#pragma once
+// Text and number conventions shared by every subsystem: fixed-length texts,
+// the two ways numbers become text, reading a leading number, and rounding.
+
+#include <QString>
+#include <QStringView>
+
+namespace kvizbor {
+
+// A fixed-length text keeps its length: shorter values are padded with blanks, longer ones cut.
+QString fixed_text(QStringView text, int length);
+
+// A number with a leading blank when it is 0 or more ("signed text"), with a minus sign otherwise.
+QString signed_text(long long number);
+
+// The leading decimal number of a text: blanks skipped, an optional sign, digits and an
+// optional fraction; 0 when the text does not start with a number.
+double leading_number(QStringView text);
+
+// Nearest whole number, halves to even (2.5 gives 2, 3.5 gives 4).
+long long round_half_even(double value);
+
+// The text without its trailing blanks.
+QString Trim_Right(QStringView text);
+
+}  // namespace kvizbor

@@ -1,0 +1,67 @@
+#pragma once
+// The embedded test: numbered lists of text items and two picture sets. Reading an item that
+// a list lacks gives the empty text; only the argument items change during a run, in memory.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace kvizbor {
+
+enum class List_Family { List_awtori, Text_wyp, Distrak, Text_Opis, Otgowori, Rev_Graf };
+enum class Picture_Set { Test_GraW, Test_GraO };
+
+class Question_Bank {
+public:
+    QString item(List_Family family, int entry, int item) const;
+    int item_count(List_Family family, int entry) const;
+
+    // Replaces item 7 of Distrak(q), the question's Answer_Slot.
+    void set_argument(int q, const QString& text);
+
+    // The number that item e of the set's Grafika_Spi(0) holds; 0 when missing or not a number.
+    int picture_kind(Picture_Set set, int entry) const;
+    // The encoded picture file (JPEG or PNG) of entry e of the set; empty when there is none.
+    QByteArray picture(Picture_Set set, int entry) const;
+
+    // Building, for the loader.
+    void set_list(List_Family family, int entry, QStringList items);
+    void set_picture_kinds(Picture_Set set, QStringList items);
+    void set_picture(Picture_Set set, int entry, QByteArray encoded);
+
+private:
+    std::map<std::pair<List_Family, int>, QStringList> lists_;
+    std::map<Picture_Set, QStringList> picture_kinds_;
+    std::map<std::pair<Picture_Set, int>, QByteArray> pictures_;
+};
+
+struct Bank_Error {
+    QString file;  // path of the faulty file
+    int line = 0;  // 1-based, 0 when the fault is not on one line
+    QString text;  // what is wrong, for a teacher
+};
+
+// Loads and validates a bank folder: a real folder or the compiled-in ":/bank".
+// Returns nothing and fills error when the bank is faulty.
+std::optional<Question_Bank> load_bank(const QString& folder, Bank_Error* error);
+
+// The folder of the bank compiled into the program.
+inline const QString compiled_bank_folder = QStringLiteral(":/bank");
+
+// Metadata item 0 to 5 of List_awtori(0), with the counts clamped.
+struct Test_Info {
+    QString subject;
+    QString topic;
+    QString author;
+    QString Test_Id;                  // upper-cased identifier that names every file
+    std::uint8_t Question_Count = 5;  // 5 to 70
+    std::uint8_t Answer_Count = 2;    // 2 to 6
+};
+
+Test_Info make_test_info(const Question_Bank& bank);
+
+}  // namespace kvizbor
