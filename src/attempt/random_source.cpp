@@ -12,8 +12,8 @@ float Seeded_Random_Source::next()
 
 int draw(Random_Source& random, int range)
 {
-    // Single precision throughout: r below 1 keeps r × k below k for any range below 2^24.
-    return static_cast<int>(random.next() * static_cast<float>(range) + 1.0f);
+    // Exact in double: in single precision r × k + 1 can round up to k + 1 (r near 1, k = 2).
+    return static_cast<int>(static_cast<double>(random.next()) * range + 1.0);
 }
 
 }  // namespace kvizbor
