@@ -1,6 +1,8 @@
 #pragma once
-// The embedded test: numbered lists of text items and two picture sets. Reading an item that
-// a list lacks gives the empty text; only the argument items change during a run, in memory.
+// The embedded test: numbered lists of text items and two picture sets, loaded from a bank
+// folder (the compiled-in ":/bank" or a real folder) and the test metadata made from them.
+// Reading an item that a list lacks gives the empty text; only the argument items change during
+// a run, in memory. Nothing here writes to storage, decodes a picture or touches a widget.
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kvizbor {
 
@@ -18,12 +22,14 @@ enum class Picture_Set { Test_GraW, Test_GraO };
 class Question_Bank {
 public:
     QString item(List_Family family, int entry, int item) const;
+    // The number of items the list really has; 0 for a list the bank lacks.
     int item_count(List_Family family, int entry) const;
 
-    // Replaces item 7 of Distrak(q), the question's Answer_Slot.
+    // Replaces item 7 of Distrak(q), the question's Answer_Slot; a shorter list grows to 8 items.
     void set_argument(int q, const QString& text);
 
-    // The number that item e of the set's Grafika_Spi(0) holds; 0 when missing or not a number.
+    // The number that item e of the set's Grafika_Spi(0) holds, rounded to a whole number (a
+    // positive fraction still gives 1); 0 when the item is missing or not a number.
     int picture_kind(Picture_Set set, int entry) const;
     // The encoded picture file (JPEG or PNG) of entry e of the set; empty when there is none.
     QByteArray picture(Picture_Set set, int entry) const;
@@ -41,13 +47,19 @@ private:
 
 struct Bank_Error {
     QString file;  // path of the faulty file
-    int line = 0;  // 1-based, 0 when the fault is not on one line
-    QString text;  // what is wrong, for a teacher
+    int line = 0;  // 1-based, 0 when the fault is not on one line (a missing or unreadable file)
+    QString text;  // what is wrong, for a teacher, in Bulgarian
 };
 
+// "FILE:LINE: text", or "FILE: text" when the fault is not on one line.
+QString error_text(const Bank_Error& error);
+
 // Loads and validates a bank folder: a real folder or the compiled-in ":/bank".
-// Returns nothing and fills error when the bank is faulty.
+// Returns nothing and fills error (when given) with the first fault when the bank is faulty.
 std::optional<Question_Bank> load_bank(const QString& folder, Bank_Error* error);
+
+// Every fault of a bank folder, in file and line order; empty for a sound bank.
+std::vector<Bank_Error> check_bank(const QString& folder);
 
 // The folder of the bank compiled into the program.
 inline const QString compiled_bank_folder = QStringLiteral(":/bank");
@@ -62,6 +74,7 @@ struct Test_Info {
     std::uint8_t Answer_Count = 2;    // 2 to 6
 };
 
+// Counts: the leading number of the item, rounded half to even, then clamped.
 Test_Info make_test_info(const Question_Bank& bank);
 
 }  // namespace kvizbor
