@@ -1,0 +1,37 @@
+#pragma once
+// The message catalogue: every message the student sees, chosen by its code. Builds texts and
+// styles only; showing a box is the window's, through its message-box service.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kvizbor {
+
+inline const QString Catalogue_Title = QStringLiteral("Квизбор");
+// The one box outside the catalogue carries the program's own name as its title.
+inline const QString Program_Title = QStringLiteral("kvizbor");
+inline const QString Drive_Warning =
+    QStringLiteral("Програмата работи коректно, само ако е инсталирана на твърд диск!");
+
+// Message-box styles: 16 stop icon + OK, 256 OK, 260 Yes/No with No the default, 272 stop + OK.
+enum class Box_Style : int { Stop = 16, Plain = 256, Yes_No = 260, Stop_Plain = 272, Ok_Only = 0 };
+
+struct Catalogue_Message {
+    std::uint8_t code = 0;
+    QString text;  // lines joined by CR LF, no line break after the last
+    Box_Style style = Box_Style::Plain;
+};
+
+// What the texts quote from the run.
+struct Message_Context {
+    QString Config_Path;
+    QString Test_Id;
+    int Min_Questions = 5;
+};
+
+// The message of a catalogue code; nothing for a code the catalogue lacks.
+std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context);
+
+}  // namespace kvizbor

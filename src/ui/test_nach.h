@@ -1,0 +1,82 @@
+#pragma once
+// The main window Test_Nach: the one owner of the run's state and of the designed controls.
+// Its procedures carry the system's own names and call the rules; they are defined in one file
+// per subsystem, listed here in the order a run meets them. This header is the map to read first.
+
+#include "content/question_bank.h"
+#include "platform/files.h"
+#include "platform/services.h"
+#include "ui/main_controls.h"
+#include "ui/run_state.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace kvizbor {
+
+// Exit status when the lock file cannot be created in the folder \TEST\.
+constexpr int Lock_Failure_Status = 73;
+
+class Test_Nach : public QMainWindow {
+    Q_OBJECT
+public:
+    // live_timers: the timers tick by themselves; the driver and the tests deliver ticks instead.
+    Test_Nach(Question_Bank bank, Services services, bool live_timers, QWidget* parent = nullptr);
+    ~Test_Nach() override;
+
+    // ---- Start-up (src/app/test_nach_startup.cpp) -------------------------------------------
+    void Form_Load();          // the load step, in its fixed order; may end the program
+    void show_maximised();     // opens the window filling the screen
+
+    // ---- Messages (src/app/test_nach_messages.cpp) ------------------------------------------
+    QString Greska_Otgowor1(std::uint8_t code);  // "Yes" or "No"
+    void Fatal_Stop(std::uint8_t code);          // shows the message and ends the program
+
+    // ---- Configuration (src/app/test_nach_config.cpp) ---------------------------------------
+    void Check_Config_File(const QString& path);
+    void Read_Config(const QString& path);
+
+    // ---- Environment, lock file and exit (src/app/test_nach_exit.cpp) -----------------------
+    void Check_Drive();
+    static std::uint8_t ReportFileStatus(const QString& path);
+    void Check_Lock();
+    void Create_Lock();
+    void Check_Repeat_Interval();
+    void Build_Results_Path();
+    void mnuKrajtest_Click();  // the "Изход" command
+    void Confirm_Exit();
+    void Finish_Program();
+
+    // ---- Style (src/ui/test_nach_style.cpp) -------------------------------------------------
+    void Fill_Font_List();
+    void Capture_Style();
+    void Apply_Style();
+
+    // ---- What tests and the driver read ------------------------------------------------------
+    const Run_State& state() const { return state_; }
+    const Main_Controls& controls() const { return c_; }
+    const Question_Bank& bank() const { return bank_; }
+    double twips_per_pixel() const { return twips_per_pixel_; }
+    QSize client_size() const;
+    bool ended() const { return ended_; }  // the program has ended; nothing more may run
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The real file that a "\TEST\" path names.
+    QString real_path(const QString& test_path) const;
+    void end_program(int status);  // closes what is open in order and ends
+
+    Question_Bank bank_;
+    Services services_;
+    bool live_timers_;
+    double twips_per_pixel_;
+    Main_Controls c_;
+    Run_State state_;
+    Lock_File lock_;
+    bool ended_ = false;
+};
+
+}  // namespace kvizbor

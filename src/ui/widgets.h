@@ -1,0 +1,46 @@
+#pragma once
+// The two control kinds Qt has no widget for: the filled shapes of the bars, and the picture
+// box that keeps its own background picture.
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace kvizbor {
+
+class Shape_Widget : public QWidget {
+    Q_OBJECT
+public:
+    enum class Form { Rectangle, Oval };
+    Shape_Widget(Form form, QColor fill, bool dotted_border, QWidget* parent);
+    QColor fill() const { return fill_; }
+    Form form() const { return form_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Form form_;
+    QColor fill_;
+    bool dotted_border_;
+};
+
+class Picture_Box : public QWidget {
+    Q_OBJECT
+public:
+    explicit Picture_Box(QWidget* parent);
+    // The box's own picture, drawn from its top-left corner and kept until replaced.
+    QImage& own_picture() { return picture_; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+}  // namespace kvizbor

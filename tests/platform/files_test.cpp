@@ -1,0 +1,92 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace kvizbor;
+
+namespace {
+
+QByteArray content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(platform_files, names_match_without_regard_to_letter_case_and_new_ones_are_upper_case)
+{
+    QTemporaryDir folder;
+    QFile existing(folder.filePath(QStringLiteral("zx_tema5.cfg")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file_in_folder(folder.path(), QStringLiteral("ZX_TEMA5.CFG")), existing.fileName());
+    EXPECT_EQ(file_in_folder(folder.path(), QStringLiteral("zx_tema5.0as")), folder.filePath(QStringLiteral("ZX_TEMA5.0AS")));
+}
+
+TEST(platform_files, appends_keep_what_the_file_held)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("R.CSV"));
+    EXPECT_FALSE(append_synced(path, "a,b\r\n"));
+    EXPECT_FALSE(append_synced(path, "c\r\n"));
+    EXPECT_EQ(content(path), QByteArray("a,b\r\nc\r\n"));
+    EXPECT_TRUE(append_synced(folder.filePath(QStringLiteral("missing/R.CSV")), "x").has_value());
+}
+
+TEST(platform_files, the_lock_stays_empty_during_the_run_and_holds_a_line_after_an_orderly_end)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ZX_TEMA5.0AS"));
+    {
+        QFile three_bytes(path);
+        ASSERT_TRUE(three_bytes.open(QIODevice::WriteOnly));
+        three_bytes.write(" \r\n");
+    }
+    Lock_File lock;
+    ASSERT_FALSE(lock.create(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    // Another copy cannot take the lock while this one holds it.
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+
+    lock.finish();
+    EXPECT_EQ(content(path), QByteArray(" \r\n"));
+}
+
+TEST(platform_files, the_exit_command_removes_the_lock_and_a_kill_leaves_it_empty)
+{
+    QTemporaryDir folder;
+    const QString removed = folder.filePath(QStringLiteral("A.0AS"));
+    const QString killed = folder.filePath(QStringLiteral("B.0AS"));
+    {
+        Lock_File lock;
+        ASSERT_FALSE(lock.create(removed));
+        lock.remove();
+        EXPECT_FALSE(QFileInfo::exists(removed));
+    }
+    {
+        Lock_File lock;
+        ASSERT_FALSE(lock.create(killed));
+    }  // destroyed without an orderly end, as by a kill
+    EXPECT_EQ(QFileInfo(killed).size(), 0);
+}
+
+TEST(platform_files, a_lock_in_a_missing_folder_fails_with_a_reason)
+{
+    QTemporaryDir folder;
+    Lock_File lock;
+    const auto reason = lock.create(folder.filePath(QStringLiteral("no/such/X.0AS")));
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_FALSE(reason->isEmpty());
+    EXPECT_FALSE(lock.is_open());
+}

@@ -1,0 +1,99 @@
+// kvizbor-drive: the real main window on Qt's offscreen platform, driven by a script on standard
+// input; events go to standard output, one JSON object a line.
+
+#include "content/question_bank.h"
+#include "content/shipped_bank.h"
+#include "driver.h"
+#include "platform/real_services.h"
+#include "ui/test_nach.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+struct Options {
+    QString bank = kvizbor::compiled_bank_folder;
+    std::optional<std::uint32_t> seed;
+    int width = 800;
+    int height = 600;
+};
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr, "usage: kvizbor-drive [--bank DIR] [--seed N] [--screen WxH]\n");
+    std::exit(2);
+}
+
+Options parse_options(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QString flag = QString::fromLocal8Bit(argv[i]);
+        if (i + 1 >= argc)
+            usage();
+        const QString value = QString::fromLocal8Bit(argv[++i]);
+        bool ok = true;
+        if (flag == QStringLiteral("--bank")) {
+            options.bank = value;
+        } else if (flag == QStringLiteral("--seed")) {
+            options.seed = value.toUInt(&ok);
+        } else if (flag == QStringLiteral("--screen")) {
+            const QStringList size = value.split(u'x');
+            bool height_ok = false;
+            options.width = size.value(0).toInt(&ok);
+            options.height = size.value(1).toInt(&height_ok);
+            ok = ok && height_ok && size.size() == 2 && options.width > 0 && options.height > 0;
+        } else {
+            usage();
+        }
+        if (!ok)
+            usage();
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse_options(argc, argv);
+
+    // The offscreen screen gets the scripted size through the platform's configuration file.
+    QTemporaryFile screen_config(QDir::tempPath() + QStringLiteral("/kvizbor-drive-XXXXXX.json"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config.open()) {
+        screen_config.write(QStringLiteral(R"({"screens":[{"name":"offscreen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                                .arg(options.width)
+                                .arg(options.height)
+                                .toUtf8());
+        screen_config.flush();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_config.fileName()).toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+
+    kvizbor_init_shipped_bank();
+    kvizbor::Bank_Error error;
+    auto bank = kvizbor::load_bank(options.bank, &error);
+    if (!bank) {
+        std::fprintf(stderr, "kvizbor-drive: %s:%d: %s\n", qPrintable(error.file), error.line, qPrintable(error.text));
+        return 2;
+    }
+
+    kvizbor::drive::Queued_Messages messages;
+    kvizbor::drive::Queued_Popups popups;
+    kvizbor::drive::Reporting_End end;
+    kvizbor::Real_Clock_Service clock;
+    kvizbor::Test_Nach window(std::move(*bank), {messages, popups, end, clock, options.seed}, false);
+    kvizbor::drive::Driver driver(window, messages, popups);
+
+    std::string line;
+    for (int number = 1; std::getline(std::cin, line); ++number)
+        driver.run(QString::fromStdString(line), number);
+    std::fflush(stdout);
+    std::_Exit(0);  // the end of input leaves the files as a kill leaves them
+}
