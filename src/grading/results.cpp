@@ -1,0 +1,210 @@
+#include "grading/results.h"
+
+#include "common/code_page.h"
+#include "common/text.h"
+#include "grading/grading.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+
+namespace kvizbor {
+namespace {
+
+const QString line_end = QStringLiteral("\r\n");
+
+constexpr std::array<char16_t, 8> formula_starts = {u'=',      u'+',      u'-',      u'@',
+                                                    u'\uFF1D', u'\uFF0B', u'\uFF0D', u'\uFF20'};
+
+bool breaks_line(QChar ch)
+{
+    return ch == u'\r' || ch == u'\n' || ch == u'\u0085' || ch == u'\u2028' || ch == u'\u2029';
+}
+
+// A student's text as one field of one line of the file.
+QString student_field(QStringView text, QChar separator)
+{
+    QString field = guard_formula(Strip_Commas(text));
+    for (QChar& ch : field) {
+        if (ch == separator || breaks_line(ch))
+            ch = u' ';
+    }
+    return field;
+}
+
+// A decimal number as signed text: " 1", " 0.5", "-2".
+QString signed_decimal(double value)
+{
+    if (value == 0.0)
+        value = 0.0; // no "-0"
+    const QString digits = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return value >= 0.0 ? u' ' + digits : digits;
+}
+
+// Windows-1251 holds no character beyond the basic plane: a surrogate pair is one character
+// and becomes one "?", not two.
+QByteArray encode_1251(QStringView text)
+{
+    QString single_units;
+    single_units.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        single_units.append(pair ? QChar(u'?') : text[i]);
+        i += pair ? 1 : 0;
+    }
+    return to_1251(single_units);
+}
+
+QString two_digits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+std::optional<Results_Format> results_format(std::int16_t setting_36)
+{
+    if (setting_36 < 1)
+        return std::nullopt;
+    if (setting_36 <= 2)
+        return Results_Format{QStringLiteral(".CSV"), QChar(u',')};
+    if (setting_36 <= 4)
+        return Results_Format{QStringLiteral(".TXT"), QChar(u'\t')};
+    return Results_Format{QStringLiteral(".TXT"), QChar(u'\0')};
+}
+
+QString results_file_number(std::int16_t setting_32)
+{
+    QString number = signed_text(setting_32);
+    for (qsizetype i = 0; i + 1 < number.size(); ++i) {
+        if (number[i] == u' ')
+            number[i] = u'0';
+    }
+    return number;
+}
+
+std::optional<QString> results_file_name(QStringView Test_Id, const Test_Settings& settings)
+{
+    const auto format = results_format(settings[36]);
+    if (!format)
+        return std::nullopt;
+    return Test_Id.toString() + results_file_number(settings[32]) + format->extension;
+}
+
+QString Strip_Commas(QStringView text)
+{
+    QString stripped = text.toString();
+    stripped.replace(u',', u' ');
+    return stripped;
+}
+
+QString guard_formula(QStringView text)
+{
+    const bool formula = !text.isEmpty() && (std::find(formula_starts.begin(), formula_starts.end(),
+                                                       text[0].unicode()) != formula_starts.end() ||
+                                             text[0] == u'\t' || text[0] == u'\r');
+    return formula ? u'\'' + text.toString() : text.toString();
+}
+
+QString results_header_line(QChar separator, QDate date, QTime time, QStringView Answer_Order)
+{
+    const QString date_text = two_digits(date.month()) + u'-' + two_digits(date.day()) + u'-' +
+                              QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'));
+    const QString time_text = two_digits(time.hour()) + u':' + two_digits(time.minute()) + u':' +
+                              two_digits(time.second());
+    const QStringList fields = {QStringLiteral("Име на теста"),
+                                QStringLiteral("клас"),
+                                QStringLiteral("№ в клас"),
+                                QStringLiteral("Име презиме фамилия"),
+                                QString(),
+                                QStringLiteral(" Дата "),
+                                date_text,
+                                QStringLiteral(" Час "),
+                                time_text,
+                                QStringLiteral(" Вид пермутация "),
+                                Answer_Order.toString(),
+                                QStringLiteral(" Допълнителни ")};
+    return fields.join(separator);
+}
+
+QString results_summary_line(QChar separator, std::int16_t Percent_Correct, QStringView grade)
+{
+    const QStringList fields = {
+        QStringLiteral("% успеваемост: "),  percent_box_text(Percent_Correct),
+        QStringLiteral("Словесна оценка "), grade.toString(),
+        QStringLiteral(" Въпрос "),         QStringLiteral(" Отговор "),
+        QStringLiteral(" Валидност "),      QStringLiteral("Тежест "),
+        QStringLiteral(" Секунди "),        QStringLiteral("Опити"),
+        QStringLiteral(" указания")};
+    return fields.join(separator);
+}
+
+QString results_question_line(QChar separator, QStringView Test_Id,
+                              const Registered_Student& student, int q, int Answer_Count,
+                              const Results_Question& question)
+{
+    const int shown = std::clamp(Answer_Count, 0, 6);
+    const QString answer = fixed_text(question.answer.left(shown), 6);
+    const QString key = fixed_text(question.key.left(shown), 6);
+    int validity = answer == key ? 1 : -1;
+    if (leading_number(answer) == 0.0)
+        validity = 0;
+
+    const QStringList fields = {Test_Id.toString(),
+                                student_field(student.class_name, separator),
+                                student_field(student.number, separator),
+                                student_field(student.name, separator),
+                                signed_text(q),
+                                answer,
+                                signed_text(validity) + u'_' + key,
+                                signed_decimal(question_weight(question.weight)),
+                                signed_text(question.Question_Seconds),
+                                signed_text(question.Answer_Tries),
+                                u'_' + fixed_text(question.Help_Status, 5)};
+    return fields.join(separator);
+}
+
+QStringList argument_lines(QStringView argument)
+{
+    QString text = argument.toString();
+    text.replace(line_end, QStringLiteral("\n"));
+    for (QChar& ch : text) {
+        if (breaks_line(ch))
+            ch = u'\n';
+    }
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        line = guard_formula(line);
+    return lines;
+}
+
+QByteArray results_bytes(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + line_end;
+    return encode_1251(text);
+}
+
+QByteArray results_header_bytes(QChar separator, QDate date, QTime time, QStringView Answer_Order)
+{
+    return results_bytes({results_header_line(separator, date, time, Answer_Order)});
+}
+
+QByteArray results_records_bytes(QChar separator, const Results_Records& records)
+{
+    QStringList lines = {results_summary_line(separator, records.Percent_Correct, records.grade)};
+    int q = 0;
+    for (const Results_Records::Entry& entry : records.questions) {
+        ++q;
+        lines.append(results_question_line(separator, records.Test_Id, records.student, q,
+                                           records.Answer_Count, entry.question));
+        if (entry.argument)
+            lines.append(argument_lines(*entry.argument));
+    }
+    return results_bytes(lines);
+}
+
+} // namespace kvizbor

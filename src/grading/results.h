@@ -1,0 +1,106 @@
+#pragma once
+// The lines of the results file the teacher collects: its name, the header written at
+// registration and the batch written at the end of the test, as Windows-1251 bytes with CR LF
+// line ends. Pure formatting; opening, appending and syncing the file is the window's, and
+// nothing here may touch a file.
+
+#include "common/settings.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QTime>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kvizbor {
+
+// Extension and field separator of a results file, by setting 36.
+struct Results_Format {
+    QString extension; // ".CSV" or ".TXT"
+    QChar separator;   // ",", the tab or the character with code 0
+};
+
+// Nothing when setting 36 is not positive: no results are written at all.
+std::optional<Results_Format> results_format(std::int16_t setting_36);
+
+// Setting 32 as signed text with its blanks turned into "0": 7 "07", 12 "012", -3 "-3".
+QString results_file_number(std::int16_t setting_32);
+
+// Build_Results_Path's file name, Test_Id + file number + extension; nothing without output.
+// The folder is the window's.
+std::optional<QString> results_file_name(QStringView Test_Id, const Test_Settings& settings);
+
+// Every "," becomes a blank.
+QString Strip_Commas(QStringView text);
+
+// A leading apostrophe for a student-typed text that a spreadsheet would otherwise run as a
+// formula: one starting with "=", "+", "-", "@", their full-width forms, a tab or a CR.
+QString guard_formula(QStringView text);
+
+// What the student registered with, as the screen shows it after Strip_Commas.
+struct Registered_Student {
+    QString name;
+    QString class_name;
+    QString number;
+};
+
+// The header line, without its line end. Answer_Order: the bank answer number shown at each
+// display position, one digit each.
+QString results_header_line(QChar separator, QDate date, QTime time, QStringView Answer_Order);
+
+// The summary line, without its line end.
+QString results_summary_line(QChar separator, std::int16_t Percent_Correct, QStringView grade);
+
+// One question of the bank as the results file records it.
+struct Results_Question {
+    QString answer; // Answer_Codes of the question, already in bank answer order
+    QString key;    // the bank key (item q of Otgowori(0))
+    QString weight; // the weight item (item q of Otgowori(1))
+    std::int16_t Question_Seconds = 0;
+    std::uint8_t Answer_Tries = 0;
+    QString Help_Status; // five status digits
+};
+
+// The question line of bank number q, without its line end. The student's texts are guarded
+// and kept to one field of one line: commas, the separator and line breaks in them become
+// blanks.
+QString results_question_line(QChar separator, QStringView Test_Id,
+                              const Registered_Student& student, int q, int Answer_Count,
+                              const Results_Question& question);
+
+// The argument as lines of the file: each of its lines a row of its own, guarded.
+QStringList argument_lines(QStringView argument);
+
+// Lines as Windows-1251 bytes, each ending with CR LF; a character the code page cannot hold
+// becomes "?".
+QByteArray results_bytes(const QStringList& lines);
+
+// The header as the bytes of one append.
+QByteArray results_header_bytes(QChar separator, QDate date, QTime time, QStringView Answer_Order);
+
+struct Results_Records {
+    QString Test_Id;
+    Registered_Student student;
+    int Answer_Count = 0;
+    std::int16_t Percent_Correct = 0; // after the final grading
+    QString grade;                    // its verbal grade
+    // Bank numbers 1 to Question_Count in order, each with its argument when the question takes
+    // one (Argument_Flag nonzero).
+    struct Entry {
+        Results_Question question;
+        std::optional<QString> argument;
+    };
+    std::vector<Entry> questions;
+};
+
+// Everything the end of the test writes (summary, question lines, argument lines) as the bytes
+// of one append, so that an interrupted run leaves no half batch.
+QByteArray results_records_bytes(QChar separator, const Results_Records& records);
+
+} // namespace kvizbor
