@@ -1,0 +1,115 @@
+# Runs the real kvizbor-cfg as a teacher would: init, write, show and back, and bad input.
+# Called by CTest with -DTOOL=<kvizbor-cfg> -DEXAMPLES=<folder of .settings> -DWORK=<scratch>.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+# cfg(ok|fail [OUT file] [IN file] ARGS ...): runs the tool; its stderr lands in cfg_stderr.
+function(cfg expect)
+  cmake_parse_arguments(C "" "OUT;IN" "ARGS" ${ARGN})
+  set(redirects OUTPUT_VARIABLE ignored)
+  if(C_OUT)
+    set(redirects OUTPUT_FILE "${C_OUT}")
+  endif()
+  if(C_IN)
+    list(APPEND redirects INPUT_FILE "${C_IN}")
+  endif()
+  execute_process(COMMAND "${TOOL}" ${C_ARGS} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status ERROR_VARIABLE err ${redirects})
+  if(expect STREQUAL "ok" AND NOT status EQUAL 0)
+    message(FATAL_ERROR "kvizbor-cfg ${C_ARGS} failed (${status}):\n${err}")
+  elseif(expect STREQUAL "fail" AND status EQUAL 0)
+    message(FATAL_ERROR "kvizbor-cfg ${C_ARGS} succeeded, but should have failed")
+  endif()
+  set(cfg_stderr "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same a b)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${a}" "${b}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${a} and ${b} differ")
+  endif()
+endfunction()
+
+function(expect_files dir)
+  file(GLOB found RELATIVE "${dir}" "${dir}/*")
+  list(SORT found)
+  set(wanted ${ARGN})
+  list(SORT wanted)
+  if(NOT "${found}" STREQUAL "${wanted}")
+    message(FATAL_ERROR "${dir} holds [${found}], expected [${wanted}]")
+  endif()
+endfunction()
+
+# write, show, write again: the second file is the first, byte for byte, and nothing is said.
+function(round_trip name settings)
+  set(dir "${WORK}/${name}")
+  file(MAKE_DIRECTORY "${dir}/again")
+  cfg(ok ARGS write "${settings}" "${dir}/ZX_TEMA5.CFG")
+  if(NOT cfg_stderr STREQUAL "")
+    message(FATAL_ERROR "write ${settings} complained:\n${cfg_stderr}")
+  endif()
+  file(SIZE "${dir}/ZX_TEMA5.CFG" size)
+  if(NOT size EQUAL 3984)
+    message(FATAL_ERROR "${name}: ZX_TEMA5.CFG has ${size} bytes, not 83 records of 48")
+  endif()
+  cfg(ok OUT "${dir}/shown.settings" ARGS show "${dir}/ZX_TEMA5.CFG")
+  cfg(ok ARGS write "${dir}/shown.settings" "${dir}/again/ZX_TEMA5.CFG")
+  expect_same("${dir}/ZX_TEMA5.CFG" "${dir}/again/ZX_TEMA5.CFG")
+  expect_files("${dir}" ZX_TEMA5.CFG again shown.settings)
+endfunction()
+
+# init prints a text that write accepts.
+cfg(ok OUT "${WORK}/init.settings" ARGS init ZX_TEMA5)
+file(READ "${WORK}/init.settings" init_text)
+foreach(line "test_id = ZX_TEMA5" "shuffle_questions = 0" "time_per_question_minutes = 0"
+        "results_output = 0" "setting.22 = 0" "# Setting 36, default 0:")
+  string(FIND "${init_text}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "init does not print the line \"${line}\"")
+  endif()
+endforeach()
+round_trip(init "${WORK}/init.settings")
+foreach(example demo evaluating timed)
+  round_trip(${example} "${EXAMPLES}/${example}.settings")
+endforeach()
+
+# The settings text may come from the standard input.
+file(MAKE_DIRECTORY "${WORK}/stdin")
+cfg(ok IN "${EXAMPLES}/demo.settings" ARGS write - "${WORK}/stdin/ZX_TEMA5.CFG")
+expect_same("${WORK}/demo/ZX_TEMA5.CFG" "${WORK}/stdin/ZX_TEMA5.CFG")
+
+# A bad line: its file and line number on stderr, a failure status, and no file written.
+file(WRITE "${WORK}/bad.settings" "test_id = ZX_TEMA5\n# next line is wrong\nshuffle_questions = yes\n")
+file(MAKE_DIRECTORY "${WORK}/bad")
+cfg(fail ARGS write "${WORK}/bad.settings" "${WORK}/bad/ZX_TEMA5.CFG")
+if(NOT cfg_stderr MATCHES "bad\\.settings:3: error: ")
+  message(FATAL_ERROR "no line number in the message:\n${cfg_stderr}")
+endif()
+expect_files("${WORK}/bad")
+
+# Bad input over an existing file leaves it as it was, and leaves no temporary file beside it.
+file(COPY "${WORK}/demo/ZX_TEMA5.CFG" DESTINATION "${WORK}/bad")
+cfg(fail ARGS write "${WORK}/bad.settings" "${WORK}/bad/ZX_TEMA5.CFG")
+expect_same("${WORK}/demo/ZX_TEMA5.CFG" "${WORK}/bad/ZX_TEMA5.CFG")
+expect_files("${WORK}/bad" ZX_TEMA5.CFG)
+
+# A file name other than the test identifier's is written, with a warning.
+cfg(ok ARGS write "${EXAMPLES}/demo.settings" "${WORK}/bad/OTHER.CFG")
+if(NOT cfg_stderr MATCHES "ZX_TEMA5\\.CFG")
+  message(FATAL_ERROR "no warning about the file name:\n${cfg_stderr}")
+endif()
+
+# Files that cannot be read or written, files that are no configuration, wrong usage.
+cfg(fail ARGS write "${WORK}/missing.settings" "${WORK}/bad/MISSING.CFG")
+cfg(fail ARGS write "${EXAMPLES}/demo.settings" "${WORK}/no/such/folder/ZX_TEMA5.CFG")
+if(NOT cfg_stderr MATCHES "cannot write")
+  message(FATAL_ERROR "no reason for the failed write:\n${cfg_stderr}")
+endif()
+file(WRITE "${WORK}/short.cfg" "0123456789012345678901234567890123456789012345678")
+cfg(fail ARGS show "${WORK}/short.cfg")
+cfg(fail ARGS show "${WORK}/missing.cfg")
+cfg(fail ARGS)
+cfg(fail ARGS write "${EXAMPLES}/demo.settings")
+expect_files("${WORK}/bad" ZX_TEMA5.CFG OTHER.CFG)

@@ -1,0 +1,182 @@
+// kvizbor-cfg: the teacher's tool for configuration files. It turns a commented settings text
+// into the binary file the program reads, and shows such a file as text again. It never leaves
+// a half-written file behind: the file is written beside its final name and renamed.
+
+#include "config/config_file.h"
+#include "config/settings_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace kvizbor;
+
+constexpr char usage[] =
+    "Usage:\n"
+    "  kvizbor-cfg init [TEST_ID]      print a commented settings text with every setting\n"
+    "  kvizbor-cfg write SETTINGS CFG  write the configuration file CFG from SETTINGS\n"
+    "                                  (SETTINGS \"-\" reads the standard input)\n"
+    "  kvizbor-cfg show CFG            print the configuration file CFG as settings text\n";
+
+void print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void complain(const QString& text)
+{
+    print(stderr, QStringLiteral("kvizbor-cfg: ") + text + u'\n');
+}
+
+int finish_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        complain(QStringLiteral("cannot write the standard output"));
+        return 1;
+    }
+    return 0;
+}
+
+// "FILE:LINE: kind: text", or "FILE: kind: text" for the whole file.
+void report(const QString& file, const Settings_Message& message, const char* kind)
+{
+    const QString where =
+        message.line > 0 ? QStringLiteral("%1:%2").arg(file).arg(message.line) : file;
+    print(stderr, QStringLiteral("%1: %2: %3\n").arg(where, QLatin1String(kind), message.text));
+}
+
+// Errors and warnings together, by line; messages about the whole file come last.
+void report_in_line_order(const QString& file, const Settings_Parse& parsed)
+{
+    std::vector<std::pair<const Settings_Message*, const char*>> all;
+    for (const Settings_Message& message : parsed.errors)
+        all.emplace_back(&message, "error");
+    for (const Settings_Message& message : parsed.warnings)
+        all.emplace_back(&message, "warning");
+    const auto order = [](const auto& entry) {
+        return entry.first->line > 0 ? entry.first->line : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const auto& a, const auto& b) { return order(a) < order(b); });
+    for (const auto& [message, kind] : all)
+        report(file, *message, kind);
+}
+
+std::optional<QByteArray> read_input(const QString& path)
+{
+    QFile file;
+    const bool opened = path == u"-" ? file.open(stdin, QIODevice::ReadOnly)
+                                     : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        complain(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        complain(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int run_init(const QString& test_id)
+{
+    Config_Content content = default_content();
+    content.texts[0] = test_id;
+    if (const auto problems = content_problems(content); !problems.empty()) {
+        complain(problems.front());
+        return 1;
+    }
+    print(stdout, format_settings_text(content));
+    return finish_output();
+}
+
+int run_write(const QString& settings_path, const QString& cfg_path)
+{
+    const auto text = read_input(settings_path);
+    if (!text)
+        return 1;
+    const Settings_Parse parsed = parse_settings_text(*text);
+    report_in_line_order(settings_path, parsed);
+    if (!parsed.ok()) {
+        complain(QStringLiteral("%1 not written").arg(cfg_path));
+        return 1;
+    }
+
+    const QString expected = parsed.content.texts[0].toUpper() + QStringLiteral(".CFG");
+    if (QFileInfo(cfg_path).fileName().compare(expected, Qt::CaseInsensitive) != 0)
+        report(cfg_path,
+               {0, QStringLiteral("the program looks for its file as %1 in its TEST "
+                                  "folder")
+                       .arg(expected)},
+               "warning");
+
+    QSaveFile file(cfg_path);
+    const QByteArray bytes = write_config_file(parsed.content);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        complain(QStringLiteral("cannot write %1: %2").arg(cfg_path, file.errorString()));
+        return 1;
+    }
+    return 0;
+}
+
+int run_show(const QString& cfg_path)
+{
+    const auto bytes = read_input(cfg_path);
+    if (!bytes)
+        return 1;
+    if (!config_length_usable(bytes->size())) {
+        complain(QStringLiteral("%1: its length of %2 bytes is not a whole number of %3-byte "
+                                "records")
+                     .arg(cfg_path)
+                     .arg(bytes->size())
+                     .arg(Config_Record_Size));
+        return 1;
+    }
+    const Config_Data data = read_config_records(*bytes, u"");
+    if (data.damaged) {
+        complain(QStringLiteral("%1: damaged: record %2: %3")
+                     .arg(cfg_path)
+                     .arg(data.damaged_record)
+                     .arg(data.damage_reason));
+        return 1;
+    }
+    const Config_Content content = content_of(data);
+    for (const QString& problem : content_problems(content))
+        report(cfg_path, {0, problem + QStringLiteral(" (write will refuse this text)")},
+               "warning");
+    print(stdout, QStringLiteral("# Read from %1\n").arg(cfg_path) + format_settings_text(content));
+    return finish_output();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    const QString command = args.value(0);
+    if (command == u"init" && args.size() <= 2)
+        return run_init(args.value(1));
+    if (command == u"write" && args.size() == 3)
+        return run_write(args[1], args[2]);
+    if (command == u"show" && args.size() == 2)
+        return run_show(args[1]);
+    if (command == u"help" || command == u"--help" || command == u"-h") {
+        print(stdout, QString::fromUtf8(usage));
+        return finish_output();
+    }
+    print(stderr, QString::fromUtf8(usage));
+    return 2;
+}
