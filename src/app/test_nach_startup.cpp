@@ -54,7 +54,7 @@ void Test_Nach::Form_Load()
     Capture_Style();
 
     for (QAction* per_question : {c_.mnu_help_dopuln_wypros, c_.mnu_Test_Dis_OtgoworiN, c_.mnu_help_dopuln_pomoshN})
-        per_question->setEnabled(true);
+        set_menu_item_enabled(per_question, true);
 
     state_.Effect_Count = static_cast<std::uint8_t>(
         static_cast<int>(leading_number(bank_.item(List_Family::Rev_Graf, 0, 0))));

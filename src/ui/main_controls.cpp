@@ -301,8 +301,10 @@ void build_menus(Builder& b)
     c.mnu_help_dopuln_wypros = help_item(QStringLiteral("Помощен  материал уточняващ въпроса"), QStringLiteral("mnu_help_dopuln_wypros"));
     c.mnu_Test_Dis_OtgoworiN = help_item(QStringLiteral("Помощен  материал уточняващ  отговорите"), QStringLiteral("mnu_Test_Dis_OtgoworiN"));
     c.mnu_help_dopuln_pomoshN = help_item(QStringLiteral("Друга допълнителна информация"), QStringLiteral("mnu_help_dopuln_pomoshN"));
-    for (QAction* per_question : {c.mnu_help_dopuln_wypros, c.mnu_Test_Dis_OtgoworiN, c.mnu_help_dopuln_pomoshN})
+    for (QAction* per_question : {c.mnu_help_dopuln_wypros, c.mnu_Test_Dis_OtgoworiN, c.mnu_help_dopuln_pomoshN}) {
         per_question->setVisible(false);
+        set_menu_item_enabled(per_question, false);
+    }
     c.mnu_awtori = bar->addMenu(QStringLiteral("Автори"));
     c.mnu_awtori->setObjectName(QStringLiteral("mnu_awtori"));
     c.mnu_awtori->menuAction()->setObjectName(QStringLiteral("mnu_awtori"));
@@ -320,6 +322,18 @@ QString box_text(const QPlainTextEdit* box)
 void set_box_text(QPlainTextEdit* box, const QString& text)
 {
     box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void set_menu_item_enabled(QAction* item, bool enabled)
+{
+    item->setProperty("enabled_as_set", enabled);
+    item->setEnabled(enabled);
+}
+
+bool menu_item_enabled(const QAction* item)
+{
+    const QVariant as_set = item->property("enabled_as_set");
+    return as_set.isValid() ? as_set.toBool() : item->isEnabled();
 }
 
 QColor design_colour(int value)

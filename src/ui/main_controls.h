@@ -75,6 +75,11 @@ Main_Controls build_main_controls(QMainWindow& window, double twips_per_pixel);
 QString box_text(const QPlainTextEdit* box);
 void set_box_text(QPlainTextEdit* box, const QString& text);
 
+// A menu item's enabled state as set. Qt reports every hidden item as disabled, while a hidden
+// item here keeps the state it will have when shown.
+void set_menu_item_enabled(QAction* item, bool enabled);
+bool menu_item_enabled(const QAction* item);
+
 // A colour given as red + 256 × green + 65536 × blue.
 QColor design_colour(int value);
 int colour_value(const QColor& colour);

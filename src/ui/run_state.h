@@ -2,8 +2,10 @@
 // Everything the window knows about the run, apart from its widgets. Created empty (numbers 0,
 // texts empty) when the program starts; start-up fills the first part, the attempt the rest.
 
+#include "attempt/order.h"
 #include "common/settings.h"
 #include "content/question_bank.h"
+#include "grading/bars.h"
 
 #include <QString>
 
@@ -44,10 +46,33 @@ struct Run_State {
     Grading_Scale scale;
     std::uint8_t Min_Questions = 0;
 
-    // The attempt.
+    // The attempt. Per-question arrays are indexed by bank number; entry 0 stands for the state
+    // before the first question. Codes and keys hold one "0"/"1" per display position.
     Attempt_Counters counters;
+    std::array<QString, 71> Answer_Codes;
+    std::array<QString, 71> Answer_Keys;
+    std::array<std::uint8_t, 71> Aid_Used{};
+    std::array<QString, 71> Help_Status;   // five status digits: aid, question help, answer help, other, explanation
+    std::array<std::uint8_t, 71> Answer_Tries{};
+    std::array<std::int16_t, 70> Question_Seconds{};  // indexed by bank number minus 1
     std::uint8_t Argument_Flag = 0;  // the question on screen takes an argument
     std::uint8_t Single_Choice = 0;  // the question on screen uses the option buttons
+    Attempt_Order order;             // Answer_Order, Order_Multiplier, Order_Offset
+
+    // The clock.
+    std::int32_t Limit_Seconds = 0;  // seconds run against the time limit
+    std::int32_t Test_Seconds = 0;   // seconds since registration, never reset
+
+    // Layout and bars, in twips.
+    std::array<std::array<float, 4>, 71> Layout_Ratios{};
+    std::uint8_t First_Bar_Row = 0;
+    bool layout_captured = false;
+    Bar_Geometry geometry{};
+
+    // Pictures.
+    std::uint8_t Picture_Mode = 0;   // 0 nothing, 1 question picture, 2 explanation picture
+    std::int16_t Reveal_Effect = 0;
+    std::int32_t Reveal_Step = 0;
 };
 
 }  // namespace kvizbor

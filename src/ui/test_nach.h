@@ -3,6 +3,7 @@
 // Its procedures carry the system's own names and call the rules; they are defined in one file
 // per subsystem, listed here in the order a run meets them. This header is the map to read first.
 
+#include "attempt/random_source.h"
 #include "content/question_bank.h"
 #include "platform/files.h"
 #include "platform/services.h"
@@ -48,6 +49,74 @@ public:
     void Confirm_Exit();
     void Finish_Program();
 
+    // ---- Registration and the command buttons (src/attempt/test_nach_registration.cpp) -----
+    void cmdTest_Click(int index);
+    void Register_Student();
+    std::uint8_t Find_Empty_Field() const;
+    void Poema_Nastrojki();
+
+    // ---- Presentation (src/attempt/test_nach_presentation.cpp) ------------------------------
+    void Show_Question();
+    void Set_Argument_Flag(int q);
+    void Fill_Question_Texts();
+
+    // ---- Answers (src/attempt/test_nach_answers.cpp) ----------------------------------------
+    void Otgowor_E_Click(int index);
+    void Otgowor_M_Click(int index);
+    void Count_Answer_Try();
+    void Restore_Marks();
+    void Lock_Answers();
+    void Unlock_Answers();
+
+    // ---- Navigation (src/attempt/test_nach_navigation.cpp) ----------------------------------
+    void Next_Question();
+    void Previous_Question();
+    void Clear_Score_Display();
+    void Request_Grade();  // "Оцени"
+
+    // ---- Explanations and the aid (src/attempt/test_nach_explain.cpp) -----------------------
+    void Explain_Question();
+    void Mark_Answers(std::uint8_t mode);
+    void Remove_Wrong_Answer();
+
+    // ---- Help and information menus (src/content/test_nach_help.cpp) ------------------------
+    void Show_Instructions();
+    void Show_Mode();
+    void Show_List(List_Family family, std::uint8_t e);
+    void Update_Help_Menus();
+
+    // ---- Grading (src/grading/test_nach_grading.cpp) ----------------------------------------
+    void Grade_Attempt(std::uint8_t Silent);
+    void Show_Verbal_Grade();
+
+    // ---- Results files (src/grading/test_nach_results.cpp) ----------------------------------
+    void Write_Results_Header();
+    void Write_Results_Records();
+
+    // ---- Progress bars (src/grading/test_nach_bars.cpp) -------------------------------------
+    void Step_Answer_Column();
+    void Step_Strip();
+
+    // ---- Layout (src/ui/test_nach_layout.cpp) -----------------------------------------------
+    void Capture_Layout();
+    void Resize();  // the Resize event: places every control for the client size
+
+    // ---- The one-second clock (src/timing/test_nach_clock.cpp) ------------------------------
+    void Timer1_Timer();
+    void Show_Time_Label();
+    void Step_Time_Column();
+    void Reset_Time_Column();
+    void Show_Penalty();
+
+    // ---- Pictures (src/pictures/test_nach_viewer.cpp, test_nach_reveal.cpp) -----------------
+    void Show_Question_Picture();
+    void Load_Viewer_Picture();
+    void Paint_Viewer();
+    void Picture_T_Click();
+    void Start_Reveal();  // the explanation picture of the question on screen, tile by tile
+    void Timer2_Timer();
+    void Paint_Reveal_Tile(std::uint8_t Step);
+
     // ---- Style (src/ui/test_nach_style.cpp) -------------------------------------------------
     void Fill_Font_List();
     void Capture_Style();
@@ -77,6 +146,7 @@ private:
     Run_State state_;
     Lock_File lock_;
     bool ended_ = false;
+    std::unique_ptr<Random_Source> random_;  // seeded when the question order is made
 };
 
 }  // namespace kvizbor

@@ -4,6 +4,8 @@
 
 #include "platform/services.h"
 
+#include <QJsonValue>
+
 #include <QStringList>
 
 #include <deque>

@@ -122,7 +122,7 @@ QJsonObject menu_object(const QAction* action)
 {
     return {{QStringLiteral("text"), action->text()},
             {QStringLiteral("visible"), action->isVisible()},
-            {QStringLiteral("enabled"), action->isEnabled()}};
+            {QStringLiteral("enabled"), menu_item_enabled(action)}};
 }
 
 QJsonObject vars_object(const Test_Nach& window)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds kvizbor and starts it on the shipped test from a demo folder
+# demo/TEST with the demo configuration. Without a display it runs under Xvfb and saves a
+# screenshot of the opened window.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+mkdir -p demo/TEST
+build/tools/kvizbor-cfg/kvizbor-cfg write tools/kvizbor-cfg/examples/demo.settings demo/TEST/ZX_TEMA5.CFG
+cd demo/TEST
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec ../../build/src/kvizbor
+fi
+
+shot="$PWD/../../build/kvizbor-screenshot.png"
+echo "No display: starting kvizbor under Xvfb; a screenshot will be saved to build/kvizbor-screenshot.png"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  ../../build/src/kvizbor & program=$!
+  sleep 4
+  import -window root "$0"
+  echo "Screenshot saved: $0"
+  echo "kvizbor is running under Xvfb (process $program); press Ctrl+C to end it."
+  wait $program' "$shot"

@@ -1,0 +1,16 @@
+// The window tests run inside one QApplication on the offscreen platform.
+
+#include "content/shipped_bank.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kvizbor_init_shipped_bank();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
