@@ -654,7 +654,7 @@ void Bank_Reader::read_pictures()
             fault(use.path, use.line,
                   QStringLiteral("видът на картината е над 0, а липсва файлът pictures/%1%2.jpg "
                                  "(или .png)")
-                      .arg(picture.first == Picture_Set::Test_GraW ? u'W' : u'O')
+                      .arg(QChar(picture.first == Picture_Set::Test_GraW ? u'W' : u'O'))
                       .arg(picture.second, 2, 10, QChar(u'0')));
 }
 
