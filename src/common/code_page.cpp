@@ -45,9 +45,12 @@ QByteArray to_1251(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t u = text[at].unicode();
         char byte = '?';
+        // A character beyond the basic plane is one "?", not one for each half of its pair.
+        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            ++at;
         if (u < 0x80) {
             byte = static_cast<char>(u);
         } else {

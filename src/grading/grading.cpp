@@ -1,5 +1,7 @@
 #include "grading/grading.h"
 
+#include "attempt/answers.h"
+
 #include "common/text.h"
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 
 namespace kvizbor {
 namespace {
-
-const QString unanswered = QStringLiteral("000000");
 
 int last_entry(const Grading_Scale& scale)
 {
@@ -40,8 +40,7 @@ double question_weight(QStringView weight_text)
 
 bool answer_correct(QStringView code, QStringView key)
 {
-    const QString answer = fixed_text(code, 6);
-    return answer != unanswered && answer == fixed_text(key, 6);
+    return check_answer(code, key) == Answer_Verdict::correct;
 }
 
 int count_correct(std::span<const QString> codes, std::span<const QString> keys, int Question_Count)

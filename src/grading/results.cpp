@@ -42,21 +42,6 @@ QString signed_decimal(double value)
     return value >= 0.0 ? u' ' + digits : digits;
 }
 
-// Windows-1251 holds no character beyond the basic plane: a surrogate pair is one character
-// and becomes one "?", not two.
-QByteArray encode_1251(QStringView text)
-{
-    QString single_units;
-    single_units.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        single_units.append(pair ? QChar(u'?') : text[i]);
-        i += pair ? 1 : 0;
-    }
-    return to_1251(single_units);
-}
-
 QString two_digits(int number)
 {
     return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
@@ -185,7 +170,7 @@ QByteArray results_bytes(const QStringList& lines)
     QString text;
     for (const QString& line : lines)
         text += line + line_end;
-    return encode_1251(text);
+    return to_1251(text);
 }
 
 QByteArray results_header_bytes(QChar separator, QDate date, QTime time, QStringView Answer_Order)

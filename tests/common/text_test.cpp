@@ -49,6 +49,7 @@ TEST(common_code_page, cyrillic_round_trips_and_foreign_characters_become_questi
     EXPECT_EQ(from_1251(to_1251(text)), text);
     EXPECT_EQ(to_1251(u"А я"), QByteArray("\xC0\x20\xFF"));
     EXPECT_EQ(to_1251(u"漢x"), QByteArray("?x"));
+    EXPECT_EQ(to_1251(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));  // one "?" for an emoji
     EXPECT_EQ(char_1251(191 + 2), QChar(u'Б'));
     EXPECT_EQ(char_1251(223 + 1), QChar(u'а'));
 }
