@@ -56,9 +56,12 @@ constexpr std::array<Section_Rule, 7> section_rules = {{
 bool allowed_in(const Section_Rule& rule, File_Kind kind)
 {
     switch (kind) {
-    case File_Kind::Test: return rule.in_test;
-    case File_Kind::Question: return rule.in_question;
-    case File_Kind::Effects: return rule.in_effects;
+    case File_Kind::Test:
+        return rule.in_test;
+    case File_Kind::Question:
+        return rule.in_question;
+    case File_Kind::Effects:
+        return rule.in_effects;
     }
     return false;
 }
@@ -118,7 +121,8 @@ struct Parsed_File {
 
 QString section_title(QStringView name, int number)
 {
-    const QString numbered = number < 0 ? name.toString() : QStringLiteral("%1(%2)").arg(name).arg(number);
+    const QString numbered =
+        number < 0 ? name.toString() : QStringLiteral("%1(%2)").arg(name).arg(number);
     return u'[' + numbered + u']';
 }
 
@@ -172,7 +176,7 @@ private:
     QDir dir_;
     int question_count_ = 0;  // 0 while the metadata has none
     int answer_count_ = Key_Answers;
-    int count_line_ = 0;      // the metadata line of the number of questions
+    int count_line_ = 0;  // the metadata line of the number of questions
     std::map<int, Located> keys_, weights_;
     std::map<std::pair<Picture_Set, int>, Located> kinds_;
     std::map<std::pair<Picture_Set, int>, Picture_Use> picture_uses_;
@@ -266,7 +270,8 @@ void Bank_Reader::read_line(Parsed_File& file, File_Kind kind, const QString& li
 
 bool Bank_Reader::open_section(Parsed_File& file, File_Kind kind, const QString& line, int number)
 {
-    static const QRegularExpression header(QStringLiteral("^\\[([A-Za-z_]+)(?:\\((\\d{1,3})\\))?\\]\\s*$"));
+    static const QRegularExpression header(
+        QStringLiteral("^\\[([A-Za-z_]+)(?:\\((\\d{1,3})\\))?\\]\\s*$"));
     const QRegularExpressionMatch match = header.match(line);
     if (!match.hasMatch()) {
         fault(file.path, number,
@@ -295,7 +300,8 @@ bool Bank_Reader::open_section(Parsed_File& file, File_Kind kind, const QString&
                   .arg(name));
         return false;
     }
-    if (rule->highest_number >= 0 && (section_number < 0 || section_number > rule->highest_number)) {
+    if (rule->highest_number >= 0 &&
+        (section_number < 0 || section_number > rule->highest_number)) {
         fault(file.path, number,
               QStringLiteral("разделът [%1] има номер от 0 до %2, например [%1(0)]")
                   .arg(name)
@@ -321,7 +327,8 @@ void Bank_Reader::add_item(Parsed_File& file, const QString& line, int number)
     } else if (line.startsWith(u'"')) {
         const QString quoted = Trim_Right(line);
         if (quoted.size() < 2 || !quoted.endsWith(u'"'))
-            fault(file.path, number, QStringLiteral("липсва затварящата кавичка \" в края на реда"));
+            fault(file.path, number,
+                  QStringLiteral("липсва затварящата кавичка \" в края на реда"));
         else
             items.push_back({quoted.mid(1, quoted.size() - 2), number});
     } else if (line.startsWith(u':')) {
@@ -342,14 +349,15 @@ void Bank_Reader::add_field(Parsed_File& file, const QString& line, int number)
 {
     static const QRegularExpression field(QStringLiteral("^([A-Za-z_]+)\\s*=\\s*\"(.*)\"\\s*$"));
     Section& section = file.sections.back();
-    const QString names = QStringLiteral("%1 и %2").arg(QString::fromUtf16(section.rule->fields[0]),
-                                                        QString::fromUtf16(section.rule->fields[1]));
+    const QString names = QStringLiteral("%1 и %2").arg(
+        QString::fromUtf16(section.rule->fields[0]), QString::fromUtf16(section.rule->fields[1]));
     const QRegularExpressionMatch match = field.match(line);
     if (!match.hasMatch()) {
-        fault(file.path, number,
-              QStringLiteral("в раздела [%1] се пишат полета от вида %2 = \"стойност\" (полета: %3)")
-                  .arg(QString::fromUtf16(section.rule->name),
-                       QString::fromUtf16(section.rule->fields[0]), names));
+        fault(
+            file.path, number,
+            QStringLiteral("в раздела [%1] се пишат полета от вида %2 = \"стойност\" (полета: %3)")
+                .arg(QString::fromUtf16(section.rule->name),
+                     QString::fromUtf16(section.rule->fields[0]), names));
         return;
     }
     const QString name = match.captured(1);
@@ -361,7 +369,9 @@ void Bank_Reader::add_field(Parsed_File& file, const QString& line, int number)
     }
     if (const Located* earlier = section.field(name)) {
         fault(file.path, number,
-              QStringLiteral("полето %1 се повтаря: вече е дадено на ред %2").arg(name).arg(earlier->line));
+              QStringLiteral("полето %1 се повтаря: вече е дадено на ред %2")
+                  .arg(name)
+                  .arg(earlier->line));
         return;
     }
     section.fields[name] = Located{match.captured(2), number};
@@ -438,21 +448,26 @@ std::set<int> Bank_Reader::match_question_files(const QStringList& names)
         const QRegularExpressionMatch match = question.match(name);
         const int q = match.hasMatch() ? match.captured(1).toInt() : 0;
         if (q < 1 || q > Most_Questions) {
-            fault(dir_.filePath(name), 0,
-                  QStringLiteral("непознат файл: въпросите се пишат във файлове q01.txt до q70.txt, "
-                                 "а освен тях има само test.txt и effects.txt"));
+            fault(
+                dir_.filePath(name), 0,
+                QStringLiteral("непознат файл: въпросите се пишат във файлове q01.txt до q70.txt, "
+                               "а освен тях има само test.txt и effects.txt"));
             continue;
         }
         questions.insert(q);
         if (question_count_ > 0 && q > question_count_)
             fault(test_path, count_line_,
-                  QStringLiteral("броят въпроси е %1, а има и файл %2").arg(question_count_).arg(name));
+                  QStringLiteral("броят въпроси е %1, а има и файл %2")
+                      .arg(question_count_)
+                      .arg(name));
     }
     for (int q = 1; q <= question_count_; ++q) {
         const QString name = QStringLiteral("q%1.txt").arg(q, 2, 10, QChar(u'0'));
         if (!questions.contains(q))
             fault(test_path, count_line_,
-                  QStringLiteral("броят въпроси е %1, а липсва файлът %2").arg(question_count_).arg(name));
+                  QStringLiteral("броят въпроси е %1, а липсва файлът %2")
+                      .arg(question_count_)
+                      .arg(name));
     }
     return questions;
 }
@@ -500,8 +515,8 @@ void Bank_Reader::read_key(const Parsed_File& file, const Located& key)
 {
     const QString& code = key.text;
     const QStringView answers = QStringView(code).left(Key_Answers);
-    if (code.size() != Key_Length ||
-        !std::all_of(answers.begin(), answers.end(), [](QChar c) { return c == u'0' || c == u'1'; })) {
+    if (code.size() != Key_Length || !std::all_of(answers.begin(), answers.end(),
+                                                  [](QChar c) { return c == u'0' || c == u'1'; })) {
         fault(file.path, key.line,
               QStringLiteral("ключът има точно 7 знака: шест знака 0 или 1 (по един за всеки "
                              "отговор) и знак за аргументацията (0 или друг знак)"));
@@ -514,8 +529,7 @@ void Bank_Reader::read_key(const Parsed_File& file, const Located& key)
                              "отговора")
                   .arg(answer_count_));
     else if (!shown.contains(u'1'))
-        fault(file.path, key.line,
-              QStringLiteral("ключът не отбелязва нито един верен отговор"));
+        fault(file.path, key.line, QStringLiteral("ключът не отбелязва нито един верен отговор"));
 }
 
 void Bank_Reader::read_picture_kinds(const Parsed_File& file, const Section& kinds, int entry)
@@ -557,7 +571,8 @@ void Bank_Reader::read_effects_file()
     if (count == nullptr || !is_whole_number(count->text) || count->text.toInt() < 1 ||
         count->text.toInt() > Most_Effects) {
         fault(file->path, count ? count->line : header->line,
-              QStringLiteral("елемент 0 на [Rev_Graf(0)] е броят на ефектите, цяло число от 1 до 30"));
+              QStringLiteral(
+                  "елемент 0 на [Rev_Graf(0)] е броят на ефектите, цяло число от 1 до 30"));
         return;
     }
     const int effect_count = count->text.toInt();
@@ -565,9 +580,9 @@ void Bank_Reader::read_effects_file()
         if (section.number > 0)
             read_effect(*file, section, effect_count);
 
-    const bool reveals = std::any_of(picture_uses_.begin(), picture_uses_.end(), [](const auto& use) {
-        return use.first.first == Picture_Set::Test_GraO;
-    });
+    const bool reveals =
+        std::any_of(picture_uses_.begin(), picture_uses_.end(),
+                    [](const auto& use) { return use.first.first == Picture_Set::Test_GraO; });
     for (int effect = 1; reveals && effect <= effect_count; ++effect)
         if (file->find(u"Rev_Graf", effect) == nullptr)
             fault(file->path, count->line,
@@ -599,7 +614,8 @@ void Bank_Reader::read_effect(const Parsed_File& file, const Section& effect, in
         const int step = item.text.toInt();
         if (!is_whole_number(item.text) || step < 1 || step > Effect_Tiles)
             fault(file.path, item.line,
-                  QStringLiteral("плочка %1: номерът на стъпката е цяло число от 1 до 100").arg(tile));
+                  QStringLiteral("плочка %1: номерът на стъпката е цяло число от 1 до 100")
+                      .arg(tile));
         else if (const auto earlier = step_lines.find(step); earlier != step_lines.end())
             fault(file.path, item.line,
                   QStringLiteral("плочка %1: стъпка %2 се среща втори път (вече на ред %3)")

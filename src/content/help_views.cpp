@@ -33,7 +33,8 @@ QString mode_text(const Test_Settings& settings, const QString& question_count_i
         (is_one(1) || is_one(0) ? QStringLiteral("   - динамичен  - с")
                                 : QStringLiteral("   - статичен - без")) +
             QStringLiteral(" промяна поредността на въпроси/отговори"),
-        (is_one(21) ? QStringLiteral("   - едновариантен") : QStringLiteral("   - многовариантен")) +
+        (is_one(21) ? QStringLiteral("   - едновариантен")
+                    : QStringLiteral("   - многовариантен")) +
             QStringLiteral(" отговор"),
         (is_one(2) ? QStringLiteral("   - с") : QStringLiteral("   - без")) +
             QStringLiteral(" възможност за връщане към предходен въпрос"),
@@ -42,7 +43,8 @@ QString mode_text(const Test_Settings& settings, const QString& question_count_i
                    : QStringLiteral("   - затворен тест"),
         is_one(5) ? QStringLiteral("   - обучаващ и оценяващ") : QStringLiteral("   - оценяващ"),
         QStringLiteral("     Броят въпроси в теста е ") + question_count_item,
-        QStringLiteral("     Минималният брой въпроси, на който задължително трябва да отговорите е ") +
+        QStringLiteral(
+            "     Минималният брой въпроси, на който задължително трябва да отговорите е ") +
             signed_text(Min_Questions),
     };
     return lines.join(line_break);

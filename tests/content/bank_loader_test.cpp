@@ -31,19 +31,19 @@ const QByteArray sound_test = "[List_awtori(0)]\n"  // 1
                               "[List_awtori(1)]\n"  // 8
                               "|Указание\n";        // 9
 
-const QByteArray sound_question = "# Въпрос\n"          // 1
-                                  "[Text_wyp]\n"        // 2
-                                  "|\n"                 // 3
-                                  "|Въпрос?\n"          // 4
-                                  "[Distrak]\n"         // 5
-                                  "|\n"                 // 6
-                                  "|а\n"                // 7
-                                  "|б\n"                // 8
-                                  "|в\n"                // 9
-                                  "|г\n"                // 10
-                                  "[Otgowori]\n"        // 11
-                                  "key = \"1000000\"\n" // 12
-                                  "weight = \"1\"\n";   // 13
+const QByteArray sound_question = "# Въпрос\n"           // 1
+                                  "[Text_wyp]\n"         // 2
+                                  "|\n"                  // 3
+                                  "|Въпрос?\n"           // 4
+                                  "[Distrak]\n"          // 5
+                                  "|\n"                  // 6
+                                  "|а\n"                 // 7
+                                  "|б\n"                 // 8
+                                  "|в\n"                 // 9
+                                  "|г\n"                 // 10
+                                  "[Otgowori]\n"         // 11
+                                  "key = \"1000000\"\n"  // 12
+                                  "weight = \"1\"\n";    // 13
 
 const QByteArray sound_effects = "[Rev_Graf(0)]\n"  // 1
                                  "|30\n";           // 2
@@ -167,7 +167,8 @@ TEST(content_loader, items_come_back_exactly_as_written)
                                             "[Otgowori]\n"
                                             "key = \"100000 \"\n"
                                             "weight = \"0.5\"\n");
-    folder.write(QStringLiteral("q02.txt"), "\xEF\xBB\xBF" + QByteArray(sound_question).replace("\n", "\r\n"));
+    folder.write(QStringLiteral("q02.txt"),
+                 "\xEF\xBB\xBF" + QByteArray(sound_question).replace("\n", "\r\n"));
     folder.write(QStringLiteral("q04.txt"), sound_question + "[Grafika_Spi]\nTest_GraW = \"1\"\n");
     folder.write(QStringLiteral("pictures/W04.png"), png_bytes);
     const Question_Bank bank = folder.load();
@@ -181,7 +182,8 @@ TEST(content_loader, items_come_back_exactly_as_written)
     EXPECT_EQ(bank.item(List_Family::Distrak, 1, -1), u"");
     EXPECT_EQ(bank.item(List_Family::Text_Opis, 1, 0), u" ");
     EXPECT_EQ(bank.item(List_Family::Text_Opis, 1, 2), u"\t|таб и черта");
-    EXPECT_EQ(bank.item(List_Family::Otgowori, 0, 1), u"100000 ") << "a blank 7th character is kept";
+    EXPECT_EQ(bank.item(List_Family::Otgowori, 0, 1), u"100000 ")
+        << "a blank 7th character is kept";
     EXPECT_EQ(bank.item(List_Family::Otgowori, 1, 1), u"0.5");
 
     EXPECT_EQ(bank.item(List_Family::Text_wyp, 2, 1), u"Въпрос?") << "BOM and CR LF are not text";
@@ -244,7 +246,9 @@ TEST(content_loader, faults_name_file_and_line)
         {{{"q01.txt", "[Text_wyp]", "[Text_wyp(1)]"}}, "q01.txt", 2, "без номер"},
         {{{"q01.txt", "[Text_wyp]", "[Text wyp]"}}, "q01.txt", 2, "в квадратни скоби"},
         {{{"q01.txt", "[Otgowori]", "[Rev_Graf(1)]"}}, "q01.txt", 11, "мястото му е в effects.txt"},
-        {{{"q01.txt", "[Otgowori]", "[Distrak]\n|x\n[Otgowori]"}}, "q01.txt", 11,
+        {{{"q01.txt", "[Otgowori]", "[Distrak]\n|x\n[Otgowori]"}},
+         "q01.txt",
+         11,
          "разделът [Distrak] се повтаря: вече е започнат на ред 5"},
         {{{"effects.txt", "|30", "|30\n[Rev_Graf(31)]"}}, "effects.txt", 3, "номер от 0 до 30"},
         {{{"q01.txt", "\"1000000\"", "\"100000\""}}, "q01.txt", 12, "точно 7 знака"},
@@ -254,9 +258,13 @@ TEST(content_loader, faults_name_file_and_line)
         {{{"q01.txt", "\"1000000\"", "\"0000000\""}}, "q01.txt", 12, "нито един верен отговор"},
         {{{"q01.txt", "weight = \"1\"", "weight = \"1,5\""}}, "q01.txt", 13, "тежестта"},
         {{{"q01.txt", "weight = \"1\"", ""}}, "q01.txt", 11, "липсва ключът или тежестта"},
-        {{{"q01.txt", "weight = \"1\"", "weight = \"1\"\nweight = \"2\""}}, "q01.txt", 14,
+        {{{"q01.txt", "weight = \"1\"", "weight = \"1\"\nweight = \"2\""}},
+         "q01.txt",
+         14,
          "полето weight се повтаря"},
-        {{{"q01.txt", "weight = \"1\"", "weight = \"1\"\nnote = \"x\""}}, "q01.txt", 14,
+        {{{"q01.txt", "weight = \"1\"", "weight = \"1\"\nnote = \"x\""}},
+         "q01.txt",
+         14,
          "непознато поле note"},
         {{{"q01.txt", "key = \"1000000\"", "key: 1000000"}}, "q01.txt", 12, "полета от вида"},
         {{{"q01.txt", "|а", "\"а"}}, "q01.txt", 7, "затварящата кавичка"},
@@ -275,16 +283,27 @@ TEST(content_loader, faults_name_file_and_line)
         {{{"q3.txt", std::nullopt, sound_question}}, "q3.txt", 0, "непознат файл"},
         {{{"test.txt", std::nullopt, std::nullopt}}, "test.txt", 0, "липсва файлът"},
         {{{"effects.txt", std::nullopt, std::nullopt}}, "effects.txt", 0, "липсва файлът"},
-        {{{"q02.txt", std::nullopt, sound_question + "[Grafika_Spi]\nTest_GraW = \"1\"\n"}}, "q02.txt", 15,
+        {{{"q02.txt", std::nullopt, sound_question + "[Grafika_Spi]\nTest_GraW = \"1\"\n"}},
+         "q02.txt",
+         15,
          "липсва файлът pictures/W02.jpg"},
-        {{{"q02.txt", std::nullopt, sound_question + "[Grafika_Spi]\nTest_GraW = \"да\"\n"}}, "q02.txt",
-         15, "цяло число"},
+        {{{"q02.txt", std::nullopt, sound_question + "[Grafika_Spi]\nTest_GraW = \"да\"\n"}},
+         "q02.txt",
+         15,
+         "цяло число"},
         {{{"q02.txt", std::nullopt, sound_question + "[Grafika_Spi]\nTest_GraW = \"1\"\n"},
           {"pictures/W02.jpg", std::nullopt, "BM a bitmap"}},
-         "pictures/W02.jpg", 0, "не е картина във формат JPEG или PNG"},
-        {{{"pictures/W2.jpg", std::nullopt, "\xFF\xD8\xFF"}}, "pictures/W2.jpg", 0, "непознат файл"},
-        {{{"q02.txt", std::nullopt, with_picture}, {"pictures/O02.png", std::nullopt, png_bytes}}, "effects.txt",
-         2, "липсва ефектът [Rev_Graf(1)]"},
+         "pictures/W02.jpg",
+         0,
+         "не е картина във формат JPEG или PNG"},
+        {{{"pictures/W2.jpg", std::nullopt, "\xFF\xD8\xFF"}},
+         "pictures/W2.jpg",
+         0,
+         "непознат файл"},
+        {{{"q02.txt", std::nullopt, with_picture}, {"pictures/O02.png", std::nullopt, png_bytes}},
+         "effects.txt",
+         2,
+         "липсва ефектът [Rev_Graf(1)]"},
         {{{"effects.txt", "|30", "|31"}}, "effects.txt", 2, "от 1 до 30"},
         {{{"effects.txt", std::nullopt, twice}}, "effects.txt", 5, "стъпка 88 се среща втори път"},
         {{{"effects.txt", std::nullopt, ninety_nine}}, "effects.txt", 3, "точно 101 елемента"},
@@ -305,7 +324,8 @@ TEST(content_loader, faults_name_file_and_line)
         for (const Bank_Error& e : faults)
             all += error_text(e) + u'\n';
         EXPECT_TRUE(found) << fault.file << ':' << fault.line << ": " << fault.message_part
-                           << "\nreported:\n" << all.toStdString();
+                           << "\nreported:\n"
+                           << all.toStdString();
         Bank_Error first;
         EXPECT_FALSE(load_bank(folder.path(), &first)) << fault.message_part;
         EXPECT_FALSE(first.text.isEmpty());
@@ -325,13 +345,15 @@ TEST(content_loader, missing_folder_is_a_fault_not_an_empty_bank)
 TEST(content_loader, check_tool_reports_faults_and_fails)
 {
     const Bank_Folder folder;
-    folder.write(QStringLiteral("q01.txt"), QByteArray(sound_question).replace("[Distrak]", "[Frage]"));
+    folder.write(QStringLiteral("q01.txt"),
+                 QByteArray(sound_question).replace("[Distrak]", "[Frage]"));
     QProcess tool;
     tool.start(QStringLiteral(KVIZBOR_BANK_TOOL), {QStringLiteral("check"), folder.path()});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 1);
     const QString output = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_TRUE(output.contains(QDir(folder.path()).filePath(u"q01.txt"_qs) + u":5: непознат раздел"_qs))
+    EXPECT_TRUE(
+        output.contains(QDir(folder.path()).filePath(u"q01.txt"_qs) + u":5: непознат раздел"_qs))
         << output.toStdString();
 
     const Bank_Folder sound;
@@ -349,9 +371,14 @@ TEST(content_loader, test_info_clamps_the_counts)
         int answer_count;
     };
     const std::vector<Row> rows = {
-        {u"21", u"4", 21, 4},   {u"3", u"1", 5, 2},        {u"120", u"8", 70, 6},
-        {u"двадесет", u"", 5, 2}, {u" 21 въпроса", u"4.5", 21, 4}, {u"20.5", u"5.5", 20, 6},
-        {u"-3", u"-1", 5, 2},   {u"99999999999999999999999", u"6", 70, 6},
+        {u"21", u"4", 21, 4},
+        {u"3", u"1", 5, 2},
+        {u"120", u"8", 70, 6},
+        {u"двадесет", u"", 5, 2},
+        {u" 21 въпроса", u"4.5", 21, 4},
+        {u"20.5", u"5.5", 20, 6},
+        {u"-3", u"-1", 5, 2},
+        {u"99999999999999999999999", u"6", 70, 6},
     };
     for (const Row& row : rows) {
         Question_Bank bank;
@@ -359,8 +386,10 @@ TEST(content_loader, test_info_clamps_the_counts)
                       {u"Предмет "_qs, u"Тема"_qs, u"Автор"_qs, u"zx_tema5"_qs,
                        QString::fromUtf16(row.questions), QString::fromUtf16(row.answers)});
         const Test_Info info = make_test_info(bank);
-        EXPECT_EQ(info.Question_Count, row.question_count) << QString::fromUtf16(row.questions).toStdString();
-        EXPECT_EQ(info.Answer_Count, row.answer_count) << QString::fromUtf16(row.answers).toStdString();
+        EXPECT_EQ(info.Question_Count, row.question_count)
+            << QString::fromUtf16(row.questions).toStdString();
+        EXPECT_EQ(info.Answer_Count, row.answer_count)
+            << QString::fromUtf16(row.answers).toStdString();
         EXPECT_EQ(info.Test_Id, u"ZX_TEMA5");
         EXPECT_EQ(info.subject, u"Предмет ");
     }
@@ -375,9 +404,9 @@ TEST(content_loader, picture_kind_is_the_number_the_whole_item_holds)
         const char16_t* item;
         int kind;
     };
-    const std::vector<Row> rows = {{u"0", 0},   {u"1", 1},  {u" 2 ", 2},   {u"0.3", 1},
-                                   {u"да", 0}, {u"1а", 0}, {u"", 0},     {u"-1", -1},
-                                   {u"inf", 0}, {u"1e99", 2147483647}};
+    const std::vector<Row> rows = {
+        {u"0", 0},  {u"1", 1}, {u" 2 ", 2}, {u"0.3", 1}, {u"да", 0},
+        {u"1а", 0}, {u"", 0},  {u"-1", -1}, {u"inf", 0}, {u"1e99", 2147483647}};
     Question_Bank bank;
     QStringList items;
     for (const Row& row : rows)

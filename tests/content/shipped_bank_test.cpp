@@ -36,9 +36,18 @@ const Question_Bank& shipped()
     return bank;
 }
 
-QString question_text(int q) { return shipped().item(List_Family::Text_wyp, q, 1); }
-QString option(int q, int k) { return shipped().item(List_Family::Distrak, q, k); }
-QString key(int q) { return shipped().item(List_Family::Otgowori, 0, q); }
+QString question_text(int q)
+{
+    return shipped().item(List_Family::Text_wyp, q, 1);
+}
+QString option(int q, int k)
+{
+    return shipped().item(List_Family::Distrak, q, k);
+}
+QString key(int q)
+{
+    return shipped().item(List_Family::Otgowori, 0, q);
+}
 
 Boolean_Expression expression(const QString& text)
 {
@@ -50,7 +59,8 @@ Boolean_Expression expression(const QString& text)
 
 QString captured(const QString& text, const char* pattern, int group = 1)
 {
-    const QRegularExpressionMatch match = QRegularExpression(QString::fromUtf8(pattern)).match(text);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QString::fromUtf8(pattern)).match(text);
     if (!match.hasMatch())
         ADD_FAILURE() << "no \"" << pattern << "\" in: " << text.toStdString();
     return match.captured(group);
@@ -90,8 +100,10 @@ std::set<QChar> outcomes(const QString& a, const QString& b)
 // "L op R" with op one of < = > holds for every assignment; "Зависи ..." holds when it varies.
 bool comparison_holds(int q, const QString& text)
 {
-    const QString left = captured(question_text(q), "изразите (.+?) и (.+?)(?: при наредбата|\\. )", 1);
-    const QString right = captured(question_text(q), "изразите (.+?) и (.+?)(?: при наредбата|\\. )", 2);
+    const QString left =
+        captured(question_text(q), "изразите (.+?) и (.+?)(?: при наредбата|\\. )", 1);
+    const QString right =
+        captured(question_text(q), "изразите (.+?) и (.+?)(?: при наредбата|\\. )", 2);
     if (text.startsWith(u"Зависи"))
         return outcomes(left, right).size() > 1;
     const QRegularExpressionMatch relation =
@@ -99,7 +111,8 @@ bool comparison_holds(int q, const QString& text)
     EXPECT_TRUE(relation.hasMatch()) << text.toStdString();
     EXPECT_TRUE(equivalent(relation.captured(1), left) && equivalent(relation.captured(3), right))
         << "the option compares other expressions: " << text.toStdString();
-    return outcomes(relation.captured(1), relation.captured(3)) == std::set<QChar>{relation.captured(2)[0]};
+    return outcomes(relation.captured(1), relation.captured(3)) ==
+           std::set<QChar>{relation.captured(2)[0]};
 }
 
 bool minimises(int q, const QString& text)
@@ -122,7 +135,8 @@ bool starts_dnf(int q, const QString& text)
     const Boolean_Expression term = expression(captured(text, "^\\((.+)\\) v \\.\\.\\.$"));
     std::vector<bool> expected(16, false);
     expected[first_one.toInt(nullptr, 2)] = true;
-    return first_one.toInt(nullptr, 2) == 5 && truth_table(term, QStringLiteral("ABCD")) == expected;
+    return first_one.toInt(nullptr, 2) == 5 &&
+           truth_table(term, QStringLiteral("ABCD")) == expected;
 }
 
 bool describes_expression(int q, const QString& text)
@@ -197,10 +211,12 @@ TEST(content_shipped, metadata_and_whole_test_lists)
     EXPECT_TRUE(info.author.startsWith(u"Автор на теста: "));
     EXPECT_GE(bank.item_count(List_Family::List_awtori, 1), 5);
     EXPECT_EQ(bank.item(List_Family::Distrak, 0, 0), u"Използвана литература");
-    for (const List_Family family : {List_Family::Text_wyp, List_Family::Distrak, List_Family::Text_Opis})
+    for (const List_Family family :
+         {List_Family::Text_wyp, List_Family::Distrak, List_Family::Text_Opis})
         EXPECT_GE(bank.item_count(family, 0), 3);
     EXPECT_EQ(bank.item(List_Family::Rev_Graf, 0, 0), u"30");
-    EXPECT_EQ(bank.item(List_Family::Rev_Graf, 0, 1), u"Не се използва Описание на графични ефекти");
+    EXPECT_EQ(bank.item(List_Family::Rev_Graf, 0, 1),
+              u"Не се използва Описание на графични ефекти");
     EXPECT_EQ(bank.picture_kind(Picture_Set::Test_GraW, 0), 0);
     EXPECT_TRUE(bank.picture(Picture_Set::Test_GraW, 0).startsWith("\xFF\xD8\xFF")) << "a JPEG";
 }
@@ -257,8 +273,9 @@ TEST(content_shipped, compiled_in_bank_equals_its_folder)
     const std::optional<Question_Bank> compiled = load_bank(compiled_bank_folder, &error);
     const std::optional<Question_Bank> folder = load_bank(KVIZBOR_COMPILED_BANK, &error);
     ASSERT_TRUE(compiled && folder) << error_text(error).toStdString();
-    for (const List_Family family : {List_Family::List_awtori, List_Family::Text_wyp, List_Family::Distrak,
-                                     List_Family::Text_Opis, List_Family::Otgowori, List_Family::Rev_Graf})
+    for (const List_Family family :
+         {List_Family::List_awtori, List_Family::Text_wyp, List_Family::Distrak,
+          List_Family::Text_Opis, List_Family::Otgowori, List_Family::Rev_Graf})
         for (int entry = 0; entry <= 70; ++entry) {
             ASSERT_EQ(compiled->item_count(family, entry), folder->item_count(family, entry));
             for (int i = 0; i < folder->item_count(family, entry); ++i)
@@ -275,10 +292,21 @@ TEST(content_shipped, compiled_in_bank_equals_its_folder)
 TEST(content_shipped, keys_agree_with_truth_tables)
 {
     const std::vector<Fact_Question> facts = {
-        {1, comparison_holds},      {2, minimises},     {3, minimises},        {4, minimises},
-        {5, not_a_law},             {11, starts_dnf},   {12, describes_expression},
-        {13, comparison_holds},     {14, lists_ones},   {15, always_true},     {16, has_values},
-        {17, has_values},           {18, has_values},   {19, has_values},      {20, has_values},
+        {1, comparison_holds},
+        {2, minimises},
+        {3, minimises},
+        {4, minimises},
+        {5, not_a_law},
+        {11, starts_dnf},
+        {12, describes_expression},
+        {13, comparison_holds},
+        {14, lists_ones},
+        {15, always_true},
+        {16, has_values},
+        {17, has_values},
+        {18, has_values},
+        {19, has_values},
+        {20, has_values},
         {21, zero_at_origin},
     };
     for (const Fact_Question& fact : facts) {
@@ -304,7 +332,8 @@ TEST(content_shipped, expression_evaluator_reads_the_notation)
         {u"1 ^ !0", u"", {1}},
     }};
     for (const Row& row : rows)
-        EXPECT_EQ(truth_table(expression(QString::fromUtf16(row.text)), QString::fromUtf16(row.variables)),
+        EXPECT_EQ(truth_table(expression(QString::fromUtf16(row.text)),
+                              QString::fromUtf16(row.variables)),
                   row.values)
             << QString::fromUtf16(row.text).toStdString();
     for (const char16_t* broken : {u"A v", u"(A ^ B", u"A B", u"a ^ b", u""})

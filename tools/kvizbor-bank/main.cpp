@@ -20,8 +20,9 @@ void print(std::FILE* stream, const QString& text)
 int main(int argc, char** argv)
 {
     if (argc != 3 || QString::fromLocal8Bit(argv[1]) != u"check") {
-        print(stderr, QStringLiteral("Употреба: kvizbor-bank check ПАПКА\n"
-                                     "Проверява банката с въпроси в ПАПКА (вижте banks/README.md)."));
+        print(stderr,
+              QStringLiteral("Употреба: kvizbor-bank check ПАПКА\n"
+                             "Проверява банката с въпроси в ПАПКА (вижте banks/README.md)."));
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[2]);
