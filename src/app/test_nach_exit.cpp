@@ -105,6 +105,8 @@ void Test_Nach::Confirm_Exit()
 
 void Test_Nach::Finish_Program()
 {
+    if (state_.settings[36] > 0)
+        Write_Results_Records();
     end_program(0);
 }
 

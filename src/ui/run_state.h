@@ -62,12 +62,17 @@ struct Run_State {
     // The clock.
     std::int32_t Limit_Seconds = 0;  // seconds run against the time limit
     std::int32_t Test_Seconds = 0;   // seconds since registration, never reset
+    bool tick_running = false;       // a tick is being handled; one arriving meanwhile is dropped
 
     // Layout and bars, in twips.
     std::array<std::array<float, 4>, 71> Layout_Ratios{};
     std::uint8_t First_Bar_Row = 0;
     bool layout_captured = false;
     Bar_Geometry geometry{};
+    // The client size the answer column and the strip were measured at, and the client height
+    // of the time column's latest measure: the shapes are drawn scaled to the client now.
+    std::array<float, 2> bars_measured_at{};
+    float clock_measured_at = 0.0f;
 
     // Pictures.
     std::uint8_t Picture_Mode = 0;   // 0 nothing, 1 question picture, 2 explanation picture

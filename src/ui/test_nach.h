@@ -92,6 +92,8 @@ public:
     // ---- Results files (src/grading/test_nach_results.cpp) ----------------------------------
     void Write_Results_Header();
     void Write_Results_Records();
+    // Appends one batch to the results file; while it fails, the user is told and may retry.
+    void append_results(const QByteArray& bytes);
 
     // ---- Progress bars (src/grading/test_nach_bars.cpp) -------------------------------------
     void Step_Answer_Column();
@@ -100,6 +102,9 @@ public:
     // ---- Layout (src/ui/test_nach_layout.cpp) -----------------------------------------------
     void Capture_Layout();
     void Resize();  // the Resize event: places every control for the client size
+    // A bar measure in twips, taken when the client was measured_at twips long in that
+    // direction, as pixels of the client now: the bars keep the scale of the other controls.
+    int bar_pixels(float twips, float measured_at, Qt::Orientation direction) const;
 
     // ---- The one-second clock (src/timing/test_nach_clock.cpp) ------------------------------
     void Timer1_Timer();
@@ -107,6 +112,7 @@ public:
     void Step_Time_Column();
     void Reset_Time_Column();
     void Show_Penalty();
+    void connect_clock();  // live timers only: Timer1's ticks run Timer1_Timer
 
     // ---- Pictures (src/pictures/test_nach_viewer.cpp, test_nach_reveal.cpp) -----------------
     void Show_Question_Picture();
