@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace kvizbor {
 
@@ -78,6 +79,7 @@ struct Run_State {
     std::uint8_t Picture_Mode = 0;   // 0 nothing, 1 question picture, 2 explanation picture
     std::int16_t Reveal_Effect = 0;
     std::int32_t Reveal_Step = 0;
+    std::vector<std::uint8_t> Painted_Tiles;  // tile indexes (row × 10 + column) of the last reveal, in order
 };
 
 }  // namespace kvizbor

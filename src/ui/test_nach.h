@@ -122,6 +122,23 @@ public:
     void Start_Reveal();  // the explanation picture of the question on screen, tile by tile
     void Timer2_Timer();
     void Paint_Reveal_Tile(std::uint8_t Step);
+    // Test_GraO, the window that shows a picture at full size; null until first opened.
+    const QWidget* picture_window() const { return picture_window_; }
+
+private:
+    struct Source_Picture {
+        Picture_Set set = Picture_Set::Test_GraW;
+        int entry = -1;  // none decoded yet
+        QImage image;
+    };
+    void connect_pictures();  // the viewer's click and scroll events
+    // The decoded picture that Picture_Mode names for Current_Question; null when it has none.
+    const QImage& source_picture();
+    void end_reveal();  // Timer2 stops, the clock runs again and the viewer takes input again
+    Source_Picture source_;
+    QWidget* picture_window_ = nullptr;  // owned by the main window
+
+public:
 
     // ---- Style (src/ui/test_nach_style.cpp) -------------------------------------------------
     void Fill_Font_List();

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace kvizbor {
 
 Shape_Widget::Shape_Widget(Form form, QColor fill, bool dotted_border, QWidget* parent)
@@ -29,12 +31,41 @@ Picture_Box::Picture_Box(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(true);
 }
 
+void Picture_Box::set_own_picture(QImage picture)
+{
+    picture_ = std::move(picture);
+    drawing_ = QImage();
+    update();
+}
+
+void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
+{
+    // Only the part of the rectangle that lies on the source has pixels to copy.
+    const QRect part = from & source.rect();
+    if (part.isEmpty())
+        return;
+    const QPoint target = to + (part.topLeft() - from.topLeft());
+    const QSize needed = size().expandedTo(QSize(target.x() + part.width(), target.y() + part.height()));
+    if (drawing_.isNull() || drawing_.width() < needed.width() || drawing_.height() < needed.height()) {
+        QImage larger(needed.expandedTo(drawing_.size()), QImage::Format_ARGB32_Premultiplied);
+        larger.fill(Qt::transparent);
+        QPainter copy(&larger);
+        copy.drawImage(0, 0, drawing_);
+        drawing_ = std::move(larger);
+    }
+    QPainter painter(&drawing_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(target, source, part);
+    update(QRect(target, part.size()));
+}
+
 void Picture_Box::paintEvent(QPaintEvent*)
 {
-    if (picture_.isNull())
-        return;
     QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
+    if (!picture_.isNull())
+        painter.drawImage(0, 0, picture_);
+    if (!drawing_.isNull())
+        painter.drawImage(0, 0, drawing_);
 }
 
 void Picture_Box::mouseReleaseEvent(QMouseEvent* event)

@@ -30,7 +30,14 @@ class Picture_Box : public QWidget {
 public:
     explicit Picture_Box(QWidget* parent);
     // The box's own picture, drawn from its top-left corner and kept until replaced.
-    QImage& own_picture() { return picture_; }
+    const QImage& own_picture() const { return picture_; }
+    // Replaces the own picture (a null image empties the box) and clears what was copied in.
+    void set_own_picture(QImage picture);
+    // A plain copy of the rectangle from of source into the box at to, without scaling; the
+    // copied pixels replace what was there and stay over the own picture until it is replaced.
+    void copy_in(const QImage& source, QRect from, QPoint to);
+    // What was copied in so far, from the box's top-left corner; transparent elsewhere.
+    const QImage& drawing() const { return drawing_; }
 
 Q_SIGNALS:
     void clicked();
@@ -41,6 +48,7 @@ protected:
 
 private:
     QImage picture_;
+    QImage drawing_;
 };
 
 }  // namespace kvizbor
