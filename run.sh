@@ -9,6 +9,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 
 mkdir -p demo/TEST
+# The demo folder is for trying the program out: a lock left by an ended demo run is cleared.
+rm -f demo/TEST/ZX_TEMA5.0AS
 build/tools/kvizbor-cfg/kvizbor-cfg write tools/kvizbor-cfg/examples/demo.settings demo/TEST/ZX_TEMA5.CFG
 cd demo/TEST
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -56,6 +56,7 @@ void Test_Nach::Form_Load()
     for (QAction* per_question : {c_.mnu_help_dopuln_wypros, c_.mnu_Test_Dis_OtgoworiN, c_.mnu_help_dopuln_pomoshN})
         set_menu_item_enabled(per_question, true);
     Capture_Layout();
+    install_input_guards();
 
     state_.Effect_Count = static_cast<std::uint8_t>(
         static_cast<int>(leading_number(bank_.item(List_Family::Rev_Graf, 0, 0))));

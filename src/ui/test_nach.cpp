@@ -21,7 +21,20 @@ Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QW
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSize(12);
     setFont(font);
+    connect_events();
+}
+
+void Test_Nach::connect_events()
+{
     connect(c_.mnuKrajtest, &QAction::triggered, this, &Test_Nach::mnuKrajtest_Click);
+    connect(c_.mnu_cwiat_fint, &QAction::triggered, this, &Test_Nach::mnu_cwiat_fint_Click);
+    for (int i = 0; i <= 5; ++i)
+        connect(c_.cmdTest[i], &QPushButton::clicked, this, [this, i] { cmdTest_Click(i); });
+    for (int i = 1; i <= 6; ++i) {
+        connect(c_.Otgowor_E[i], &QRadioButton::clicked, this, [this, i] { Otgowor_E_Click(i); });
+        connect(c_.Otgowor_M[i], &QCheckBox::clicked, this, [this, i] { Otgowor_M_Click(i); });
+    }
+    connect_help_menu();
 }
 
 Test_Nach::~Test_Nach() = default;

@@ -144,6 +144,13 @@ public:
     void Fill_Font_List();
     void Capture_Style();
     void Apply_Style();
+    void mnu_cwiat_fint_Click();  // the "Цвят/шрифт" command: the dialog Cwiat, then Apply_Style
+
+    // ---- Keyboard, mouse and clipboard guards (src/ui/test_nach_guards.cpp) -----------------
+    void install_input_guards();  // the window sees key presses before its controls
+    void Form_KeyDown(int key);  // a Qt::Key
+    void Form_MouseDown(Qt::MouseButton button, QPoint pos);  // pos: global, where the pop-up opens
+    void Text_otg_MouseDown(int index, Qt::MouseButton button);
 
     // ---- What tests and the driver read ------------------------------------------------------
     const Run_State& state() const { return state_; }
@@ -157,6 +164,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connect_events();     // the designed controls' events to their procedures
+    void connect_help_menu();  // src/content/test_nach_help.cpp
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
     void end_program(int status);  // closes what is open in order and ends

@@ -1,15 +1,18 @@
 #include "driver.h"
 
 #include "state_json.h"
+#include "ui/cwiat_dialog.h"
 #include "ui/test_nach.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QSlider>
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 
 namespace kvizbor::drive {
 namespace {
@@ -31,6 +34,31 @@ void send_text(QWidget* target, const QString& text)
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }
+}
+
+// Delivers up to count ticks of a timer, each only while it runs, as the real timer would.
+void deliver_ticks(const QString& command, const QString& name, QTimer* timer,
+                   const std::function<void()>& handler, int count)
+{
+    int delivered = 0;
+    for (; delivered < count && timer->isActive(); ++delivered) {
+        handler();
+        settle();
+    }
+    if (delivered < count)
+        emit_event("{\"event\":\"ignored\",\"command\":" + json(command) + ",\"why\":\"not running\"}");
+    emit_event("{\"event\":\"ticks\",\"timer\":" + json(name) + ",\"delivered\":" +
+               QByteArray::number(delivered) + "}");
+}
+
+// Whether object is owner or lies inside it.
+bool belongs_to(const QObject* object, const QObject* owner)
+{
+    for (; object; object = object->parent()) {
+        if (object == owner)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -63,6 +91,12 @@ Driver::Driver(Test_Nach& window, Queued_Messages& messages, Queued_Popups& popu
 
 QWidget* Driver::widget_named(const QString& name) const
 {
+    if (const Cwiat* dialog = open_dialog(window_)) {
+        for (QWidget* widget : dialog->controls().designed) {
+            if (widget->objectName() == name)
+                return widget;
+        }
+    }
     if (name == QStringLiteral("Test_Nach"))
         return &window_;
     for (QWidget* widget : window_.controls().designed) {
@@ -83,6 +117,9 @@ QAction* Driver::action_named(const QString& name) const
 
 QString Driver::refusal(const QWidget* widget) const
 {
+    // While the colour and font dialog is open, the window beneath it does not react.
+    if (const Cwiat* dialog = open_dialog(window_); dialog && !belongs_to(widget, dialog))
+        return QStringLiteral("modal");
     if (!widget->isVisible())
         return QStringLiteral("hidden");
     if (!widget->isEnabled())
@@ -126,6 +163,8 @@ void Driver::run(const QString& line, int line_number)
         type(command, words[0], unescape_text(QStringView(rest).mid(words[0].size() + 1)), line_number);
     } else if (verb == QStringLiteral("choose") && words.size() == 2) {
         choose(command, words[0], words[1].toInt(), line_number);
+    } else if (verb == QStringLiteral("slide") && words.size() == 2) {
+        slide(command, words[0], words[1].toInt(), line_number);
     } else if (verb == QStringLiteral("select") && words.size() == 3) {
         select(words[0], words[1].toInt(), words[2].toInt(), line_number);
     } else if (verb == QStringLiteral("key") && words.size() == 2) {
@@ -134,6 +173,14 @@ void Driver::run(const QString& line, int line_number)
         mouse(command, words[0], words[1], line_number);
     } else if (verb == QStringLiteral("clipboard")) {
         QGuiApplication::clipboard()->setText(unescape_text(rest));
+    } else if (verb == QStringLiteral("tick") && (words.size() == 1 || words.size() == 2)) {
+        const int count = words.size() == 2 ? words[1].toInt() : 1;
+        if (words[0] == QStringLiteral("Timer1"))
+            deliver_ticks(command, words[0], window_.controls().Timer1, [this] { window_.Timer1_Timer(); }, count);
+        else if (words[0] == QStringLiteral("Timer2"))
+            deliver_ticks(command, words[0], window_.controls().Timer2, [this] { window_.Timer2_Timer(); }, count);
+        else
+            error(line_number, QStringLiteral("unknown timer: ") + words[0]);
     } else if (verb == QStringLiteral("resize") && words.size() == 2) {
         resize(words[0].toInt(), words[1].toInt());
     } else if (verb == QStringLiteral("state")) {
@@ -150,6 +197,8 @@ void Driver::run(const QString& line, int line_number)
 void Driver::click(const QString& command, const QString& name, int line_number)
 {
     if (QAction* action = action_named(name)) {
+        if (const Cwiat* dialog = open_dialog(window_); dialog && !belongs_to(action, dialog))
+            return ignored(command, QStringLiteral("modal"));
         // A menu item reacts only when it and every menu above it are visible and enabled.
         for (QObject* level = action; level; level = level->parent()) {
             const auto* menu = qobject_cast<QMenu*>(level);
@@ -221,6 +270,19 @@ void Driver::choose(const QString& command, const QString& name, int index, int 
     }
 }
 
+void Driver::slide(const QString& command, const QString& name, int value, int line_number)
+{
+    auto* slider = qobject_cast<QSlider*>(widget_named(name));
+    if (!slider)
+        return error(line_number, QStringLiteral("not a slider: ") + name);
+    if (const QString why = refusal(slider); !why.isEmpty())
+        return ignored(command, why);
+    // As a drag does it: the handle is held, moved to the value and let go.
+    slider->setSliderDown(true);
+    slider->setSliderPosition(value);
+    slider->setSliderDown(false);
+}
+
 void Driver::select(const QString& name, int start, int length, int line_number)
 {
     QWidget* widget = widget_named(name);
@@ -251,10 +313,8 @@ void Driver::key(const QString& command, const QString& name, const QString& key
     if (modifiers_alone.contains(key))
         return QTest::keyClick(widget, modifiers_alone[key]);
     if (key.startsWith(QStringLiteral("Ctrl+")) && key.size() == 6) {
-        // Ctrl goes down before the letter, as a student's hand does it.
-        QTest::keyPress(widget, Qt::Key_Control);
+        // QTest presses Ctrl before the letter and lets it go after, as a student's hand does it.
         QTest::keyClick(widget, key.back().toLatin1(), Qt::ControlModifier);
-        QTest::keyRelease(widget, Qt::Key_Control);
         return;
     }
     if (key.size() == 1)

@@ -30,6 +30,7 @@ private:
     void click(const QString& command, const QString& name, int line_number);
     void type(const QString& command, const QString& name, const QString& text, int line_number);
     void choose(const QString& command, const QString& name, int index, int line_number);
+    void slide(const QString& command, const QString& name, int value, int line_number);
     void select(const QString& name, int start, int length, int line_number);
     void key(const QString& command, const QString& name, const QString& key, int line_number);
     void mouse(const QString& command, const QString& name, const QString& button, int line_number);

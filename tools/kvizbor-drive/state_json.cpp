@@ -1,12 +1,14 @@
 #include "state_json.h"
 
 #include "driver_services.h"
+#include "ui/cwiat_dialog.h"
 #include "ui/test_nach.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSlider>
 
 namespace kvizbor::drive {
 namespace {
@@ -16,6 +18,14 @@ QJsonArray numbers(const auto& values)
     QJsonArray array;
     for (const auto value : values)
         array.append(static_cast<double>(value));
+    return array;
+}
+
+QJsonArray strings(const auto& values)
+{
+    QJsonArray array;
+    for (const QString& value : values)
+        array.append(value);
     return array;
 }
 
@@ -104,6 +114,13 @@ QJsonObject control_object(const QWidget* widget)
         o[QStringLiteral("max")] = scroll->maximum();
         o[QStringLiteral("small_change")] = scroll->singleStep();
         o[QStringLiteral("large_change")] = scroll->pageStep();
+    } else if (const auto* slider = qobject_cast<const QSlider*>(widget)) {
+        o[QStringLiteral("kind")] = QStringLiteral("slider");
+        o[QStringLiteral("value")] = slider->value();
+        o[QStringLiteral("min")] = slider->minimum();
+        o[QStringLiteral("max")] = slider->maximum();
+        o[QStringLiteral("small_change")] = slider->singleStep();
+        o[QStringLiteral("large_change")] = slider->pageStep();
     } else if (qobject_cast<const QFrame*>(widget)) {
         o[QStringLiteral("kind")] = QStringLiteral("frame");
         add_colours(o, widget, QPalette::Window, QPalette::WindowText);
@@ -144,11 +161,30 @@ QJsonObject vars_object(const Test_Nach& window)
     v[QStringLiteral("Results_Path")] = s.Results_Path;
     v[QStringLiteral("Time_Limit_Seconds")] = s.Time_Limit_Seconds;
     v[QStringLiteral("Effect_Count")] = s.Effect_Count;
+    v[QStringLiteral("Limit_Seconds")] = s.Limit_Seconds;
+    v[QStringLiteral("Test_Seconds")] = s.Test_Seconds;
+    v[QStringLiteral("Bar_Steps")] = s.counters.Bar_Steps;
+    v[QStringLiteral("Penalty_Start")] = s.counters.Penalty_Start;
+    v[QStringLiteral("Bar_Geometry")] = numbers(s.geometry);
+    v[QStringLiteral("Question_Seconds")] = numbers(s.Question_Seconds);
     v[QStringLiteral("Current_Question")] = s.counters.Current_Question;
     v[QStringLiteral("Current_Position")] = s.counters.Current_Position;
     v[QStringLiteral("Max_Reached")] = s.counters.Max_Reached;
     v[QStringLiteral("Argument_Flag")] = s.Argument_Flag;
     v[QStringLiteral("Single_Choice")] = s.Single_Choice;
+    v[QStringLiteral("Percent_Correct")] = s.counters.Percent_Correct;
+    v[QStringLiteral("Answer_Codes")] = strings(s.Answer_Codes);
+    v[QStringLiteral("Answer_Keys")] = strings(s.Answer_Keys);
+    v[QStringLiteral("Help_Status")] = strings(s.Help_Status);
+    v[QStringLiteral("Aid_Used")] = numbers(s.Aid_Used);
+    v[QStringLiteral("Answer_Tries")] = numbers(s.Answer_Tries);
+    QJsonArray slots{QString()};
+    for (int q = 1; q <= 70; ++q)
+        slots.append(window.bank().item(List_Family::Distrak, q, 7));
+    v[QStringLiteral("Answer_Slot")] = slots;
+    v[QStringLiteral("Answer_Order")] = s.order.Answer_Order;
+    v[QStringLiteral("Order_Multiplier")] = s.order.Order_Multiplier;
+    v[QStringLiteral("Order_Offset")] = s.order.Order_Offset;
     QJsonArray style;
     for (int i = 0; i < window.controls().style_list->count(); ++i)
         style.append(window.controls().style_list->item(i)->text());
@@ -156,7 +192,30 @@ QJsonObject vars_object(const Test_Nach& window)
     return v;
 }
 
+// The open colour and font dialog: its caption, its own background and its controls.
+QByteArray dialog_json(const Test_Nach& window)
+{
+    const Cwiat* dialog = open_dialog(window);
+    if (!dialog)
+        return "null";
+    QJsonObject controls;
+    for (const QWidget* widget : dialog->controls().designed)
+        controls[widget->objectName()] = control_object(widget);
+    return json(QJsonObject{{QStringLiteral("caption"), dialog->windowTitle()},
+                            {QStringLiteral("back"), colour_value(dialog->controls().client->palette().color(QPalette::Window))},
+                            {QStringLiteral("controls"), controls}});
+}
+
 }  // namespace
+
+Cwiat* open_dialog(const Test_Nach& window)
+{
+    for (Cwiat* dialog : window.findChildren<Cwiat*>()) {
+        if (dialog->isVisible())  // a closed dialog lingers until its deferred deletion
+            return dialog;
+    }
+    return nullptr;
+}
 
 QByteArray state_event(const Test_Nach& window)
 {
@@ -180,7 +239,7 @@ QByteArray state_event(const Test_Nach& window)
            ",\"client\":" + json(QJsonArray{client.width(), client.height()}) +
            ",\"twips_per_pixel\":" + json(QJsonArray{tpp, tpp}) +
            ",\"controls\":" + json(controls) + ",\"menus\":" + json(menus) +
-           ",\"dialog\":null,\"picture_window\":null" +
+           ",\"dialog\":" + dialog_json(window) + ",\"picture_window\":null" +
            ",\"clipboard\":" + json(QGuiApplication::clipboard()->text()) +
            ",\"vars\":" + json(vars_object(window)) + "}";
 }

@@ -5,11 +5,15 @@
 #include <QByteArray>
 
 namespace kvizbor {
+class Cwiat;
 class Test_Nach;
 }
 
 namespace kvizbor::drive {
 
 QByteArray state_event(const Test_Nach& window);
+
+// The colour and font dialog while it is open, or nullptr.
+Cwiat* open_dialog(const Test_Nach& window);
 
 }  // namespace kvizbor::drive

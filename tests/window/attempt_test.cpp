@@ -1,0 +1,289 @@
+// The attempt in the real window: registration, order, answers, navigation, grading, the aid.
+
+#include "window_fixture.h"
+
+#include "attempt/answers.h"
+
+#include <set>
+
+using namespace kvizbor;
+using namespace kvizbor::testing;
+
+namespace {
+
+class Attempt_Test : public Window_Test {
+protected:
+    const Run_State& s() const { return window->state(); }
+    const Main_Controls& c() const { return window->controls(); }
+    int q() const { return s().counters.Current_Question; }
+
+    // Marks the correct answers of the question on screen, or a wrong one.
+    void answer(bool correctly = true)
+    {
+        const QString key = s().Answer_Keys[q()];
+        const int answers = s().info.Answer_Count;
+        for (int p = 1; p <= answers; ++p) {
+            const bool mark = correctly ? key.at(p - 1) == u'1' : (p == (key.indexOf(u'1') + 1) % answers + 1);
+            if (!mark)
+                continue;
+            if (s().Single_Choice == 1)
+                c().Otgowor_E[p]->click();
+            else
+                c().Otgowor_M[p]->click();
+        }
+    }
+    void next() { c().cmdTest[4]->click(); }
+    void previous() { c().cmdTest[3]->click(); }
+    void grade() { c().cmdTest[1]->click(); }
+};
+
+}  // namespace
+
+TEST_F(Attempt_Test, registration_with_setting_18_needs_every_field)
+{
+    write_config({{18, 1}});
+    start();
+    register_student(QStringLiteral("Иван Петров"), QStringLiteral(" 7"), QString());
+    EXPECT_EQ(messages.codes(), std::vector<int>{4});
+    EXPECT_FALSE(c().Timer1->isActive());
+    EXPECT_EQ(s().counters.Current_Question, 0);
+    EXPECT_TRUE(c().Text_Dru[0]->isEnabled());
+
+    register_student(QStringLiteral("Иван Петров"), QStringLiteral(" 7"), QStringLiteral("10б"));
+    EXPECT_EQ(s().counters.Current_Position, 1);
+    EXPECT_EQ(s().counters.Max_Reached, 1);
+    EXPECT_EQ(c().Text_Dru[0]->text(), QStringLiteral("Иван Петров"));
+    EXPECT_EQ(c().klas[1]->itemText(0), QStringLiteral("10б"));
+    EXPECT_EQ(c().klas[1]->currentIndex(), 0);
+    EXPECT_FALSE(c().klas[0]->isEnabled());
+    EXPECT_TRUE(c().Timer1->isActive());
+    EXPECT_EQ(window->windowTitle(), s().info.topic);
+}
+
+TEST_F(Attempt_Test, an_empty_name_becomes_anonymous_without_setting_18)
+{
+    write_config({});
+    start();
+    register_student(QString(), QString(), QString());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(c().Text_Dru[0]->text(), QStringLiteral("Анонимен"));
+    EXPECT_EQ(c().klas[0]->itemText(0), QString());
+    EXPECT_EQ(s().counters.Current_Position, 1);
+    EXPECT_FALSE(c().cmdTest[5]->isVisible());  // setting 19 at 0: no "?"
+}
+
+TEST_F(Attempt_Test, shuffling_visits_every_question_once_with_one_answer_order)
+{
+    write_config({{0, 1}, {1, 1}, {2, 1}, {6, 1}, {21, 1}});
+    start();
+    register_student();
+    std::set<int> visited{q()};
+    for (int position = 2; position <= 21; ++position) {
+        next();
+        visited.insert(q());
+        EXPECT_EQ(s().counters.Current_Position, position);
+    }
+    EXPECT_EQ(visited.size(), 21u);
+    EXPECT_EQ(*visited.begin(), 1);
+    EXPECT_EQ(*visited.rbegin(), 21);
+    QString order = s().order.Answer_Order;
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, QStringLiteral("1234"));
+
+    previous();
+    previous();
+    EXPECT_EQ(c().Text_Dru[1]->text(), QStringLiteral("№19/21/21"));
+}
+
+TEST_F(Attempt_Test, keys_and_marks_stay_in_display_order)
+{
+    write_config({{1, 1}, {2, 1}, {21, 1}});
+    start();
+    register_student();
+    answer();
+    EXPECT_EQ(s().Answer_Codes[q()], s().Answer_Keys[q()]);
+    const int bank_answer = s().order.Answer_Order.at(s().Answer_Keys[q()].indexOf(u'1')).digitValue();
+    EXPECT_EQ(window->bank().item(List_Family::Otgowori, 0, q()).at(bank_answer - 1), u'1');
+    EXPECT_EQ(s().Answer_Tries[q()], 1);
+}
+
+TEST_F(Attempt_Test, refusals_leave_the_state_as_it_was)
+{
+    write_config({{3, 1}, {2, 0}, {6, 0}, {21, 1}});
+    start();
+    register_student();
+    const Attempt_Counters before = s().counters;
+
+    grade();  // unanswered: message 24
+    messages.answers = {Box_Answer::No};
+    next();  // unanswered without a way back: message 18 answered "No"
+    EXPECT_EQ(messages.codes(), (std::vector<int>{24, 18}));
+    EXPECT_EQ(s().counters.Current_Position, before.Current_Position);
+    EXPECT_EQ(s().counters.Max_Reached, before.Max_Reached);
+
+    messages.answers = {Box_Answer::Yes};
+    next();  // "Yes" leaves it unanswered, but without setting 6 the same question comes again
+    EXPECT_EQ(s().counters.Current_Position, before.Current_Position);
+}
+
+TEST_F(Attempt_Test, training_mode_offers_the_explanation_before_moving_on)
+{
+    write_config({{2, 1}, {5, 1}, {21, 1}});
+    start();
+    register_student();
+    answer();
+    messages.answers = {Box_Answer::No};
+    next();  // explanation not viewed: message 26 "No" shows it instead
+    EXPECT_EQ(messages.codes(), std::vector<int>{26});
+    EXPECT_EQ(s().counters.Current_Position, 1);
+    EXPECT_EQ(s().Help_Status[q()].at(4), u'2');
+    EXPECT_TRUE(c().Text_otg[7]->toPlainText().contains(QStringLiteral("Верен отговор:")));
+    EXPECT_FALSE(c().Text_otg[1]->font().bold());  // setting 4 at 0: no marks
+
+    next();  // viewed now: no question asked
+    EXPECT_EQ(s().counters.Current_Position, 2);
+}
+
+TEST_F(Attempt_Test, next_on_the_last_position_only_says_so)
+{
+    write_config({{2, 1}, {6, 1}});
+    start();
+    register_student();
+    for (int i = 1; i < 21; ++i)
+        next();
+    messages.shown.clear();
+    next();
+    EXPECT_EQ(messages.codes(), std::vector<int>{23});
+    EXPECT_EQ(s().counters.Current_Position, 21);
+}
+
+TEST_F(Attempt_Test, without_a_way_back_the_test_ends_at_the_compulsory_number)
+{
+    write_config({{2, 0}, {6, 1}, {8, 1}, {31, 5}});
+    start();
+    register_student();
+    for (int i = 1; i < 5; ++i) {
+        messages.answers = {Box_Answer::Yes};  // leave the question unanswered
+        next();
+    }
+    EXPECT_EQ(s().counters.Current_Position, 5);
+    EXPECT_FALSE(end.status);
+    next();
+    EXPECT_EQ(end.status, 0);
+}
+
+TEST_F(Attempt_Test, an_answered_question_met_again_behind_the_furthest_is_read_only)
+{
+    write_config({{0, 1}, {2, 1}, {3, 1}, {21, 1}});
+    start();
+    register_student();
+    next();
+    answer();
+    next();
+    answer();
+    previous();
+    EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());
+    next();  // the furthest position stays changeable
+    EXPECT_TRUE(c().Otgowor_E[1]->isEnabled());
+}
+
+TEST_F(Attempt_Test, grading_counts_aided_points_in_single_precision)
+{
+    // Nine correct answers and one aided correct answer at setting 41 = 10: 98, not 99.
+    write_config({{2, 1}, {3, 1}, {6, 1}, {19, 1}, {21, 1}, {31, 10}, {41, 10}});
+    start();
+    register_student();
+    for (int position = 1; position <= 10; ++position) {
+        if (position == 10) {
+            messages.answers = {Box_Answer::Yes};
+            c().cmdTest[5]->click();
+            EXPECT_EQ(s().Aid_Used[q()], 1);
+            EXPECT_EQ(s().Help_Status[q()].at(0), u'2');
+        }
+        answer();
+        if (position < 10)
+            next();
+    }
+    grade();
+    EXPECT_EQ(s().counters.Percent_Correct, 98);
+    EXPECT_EQ(c().Text_Dru[2]->text(), QStringLiteral(" 98%"));
+    EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());  // the graded answer is locked
+}
+
+TEST_F(Attempt_Test, below_the_compulsory_number_the_percentage_is_kept_but_not_shown)
+{
+    write_config({{2, 1}, {3, 1}, {6, 1}, {21, 1}, {31, 10}},
+                 {{50, QStringLiteral("Среден (3.00)")}, {65, QStringLiteral("Добър (4.00)")}});
+    start();
+    register_student();
+    for (int position = 1; position <= 4; ++position) {
+        answer();
+        if (position < 4)
+            next();
+    }
+    grade();
+    EXPECT_EQ(s().counters.Percent_Correct, 40);
+    EXPECT_EQ(messages.codes().back(), 25);
+    EXPECT_EQ(c().Text_Dru[2]->text(), QString());
+
+    for (int position = 5; position <= 12; ++position)
+        next();
+    answer(false);
+    grade();
+    EXPECT_EQ(s().counters.Percent_Correct, 33);
+    EXPECT_EQ(c().Text_Dru[2]->text(), QStringLiteral(" 33%"));
+    EXPECT_EQ(c().Text_Dru[3]->text(), QStringLiteral("Слаб (2.00)"));
+}
+
+TEST_F(Attempt_Test, the_explanation_marks_right_and_wrong_answers_and_locks_the_question)
+{
+    write_config({{4, 1}, {21, 1}});
+    start();
+    register_student();
+    answer(false);
+    const int wrong = s().Answer_Codes[q()].indexOf(u'1') + 1;
+    const int right = s().Answer_Keys[q()].indexOf(u'1') + 1;
+    c().cmdTest[2]->click();
+    EXPECT_TRUE(c().Text_otg[right]->font().bold());
+    EXPECT_TRUE(c().Text_otg[wrong]->font().underline());
+    EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());
+    const QString once = c().Text_otg[7]->toPlainText();
+    c().cmdTest[2]->click();
+    EXPECT_EQ(c().Text_otg[7]->toPlainText().count(QStringLiteral("Верен отговор:")), 2 * once.count(QStringLiteral("Верен отговор:")));
+    EXPECT_FALSE(c().Picture_T->isVisible());
+}
+
+TEST_F(Attempt_Test, the_argument_typed_is_kept_for_the_question)
+{
+    write_config({{2, 1}, {20, 1}, {21, 1}});
+    start();
+    register_student();
+    EXPECT_EQ(messages.codes(), std::vector<int>{27});
+    EXPECT_FALSE(c().mnu_help->menuAction()->isEnabled());
+    set_box_text(c().Text_otg[7], QStringLiteral("Защото A v (A ^ B) = A"));
+    const int first = q();
+    answer();
+    next();
+    EXPECT_EQ(window->bank().item(List_Family::Distrak, first, 7), QStringLiteral("Защото A v (A ^ B) = A"));
+    previous();
+    EXPECT_EQ(box_text(c().Text_otg[7]), QStringLiteral("Защото A v (A ^ B) = A"));
+}
+
+TEST_F(Attempt_Test, the_help_button_after_registration_opens_the_help_menu)
+{
+    write_config({{2, 1}, {6, 1}, {10, 1}, {11, 1}});
+    start();
+    register_student();
+    // Question 7 alone offers other information (a single blank); elsewhere the button hides.
+    for (int i = 1; i < 7; ++i)
+        next();
+    ASSERT_EQ(q(), 7);
+    EXPECT_TRUE(c().mnu_help_dopuln_pomoshN->isVisible());
+    EXPECT_TRUE(c().cmdTest[0]->isVisible());
+    EXPECT_EQ(c().cmdTest[0]->text(), QStringLiteral("Помощ"));
+    popups.picks = {QStringLiteral("mnu_help_dopuln_pomoshN")};
+    c().cmdTest[0]->click();
+    EXPECT_EQ(popups.opened, std::vector<QString>{QStringLiteral("mnu_help")});
+    EXPECT_EQ(s().Help_Status[7].at(3), u'2');
+    EXPECT_EQ(s().counters.Current_Position, 7);  // registration is not repeated
+}
