@@ -12,8 +12,8 @@ Scenario lines:
   @args ARG ...               further arguments of kvizbor-drive (--seed 5)
   > COMMAND                   a driver command
   < {JSON}                    an expected event: the next events are searched in order for one
-                              that holds these keys with these values; every message event must
-                              be expected
+                              that holds these keys with these values (a list holds the items
+                              given as its first items); every message event must be expected
   & {JSON}                    the event matched by the expectation before also holds these
   @status N                   the driver's exit status
   @expect-file NAME missing | size N | text TEXT | hex HEX
@@ -32,7 +32,7 @@ def subset(expected, actual):
     if isinstance(expected, dict):
         return isinstance(actual, dict) and all(k in actual and subset(v, actual[k]) for k, v in expected.items())
     if isinstance(expected, list):
-        return isinstance(actual, list) and len(expected) == len(actual) and all(
+        return isinstance(actual, list) and len(expected) <= len(actual) and all(
             subset(e, a) for e, a in zip(expected, actual))
     return expected == actual
 
