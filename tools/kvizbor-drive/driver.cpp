@@ -272,7 +272,8 @@ void Driver::choose(const QString& command, const QString& name, int index, int 
 
 void Driver::slide(const QString& command, const QString& name, int value, int line_number)
 {
-    auto* slider = qobject_cast<QSlider*>(widget_named(name));
+    // A slider of the colour dialog, or a scroll bar of the picture viewer.
+    auto* slider = qobject_cast<QAbstractSlider*>(widget_named(name));
     if (!slider)
         return error(line_number, QStringLiteral("not a slider: ") + name);
     if (const QString why = refusal(slider); !why.isEmpty())

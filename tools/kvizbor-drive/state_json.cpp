@@ -185,6 +185,10 @@ QJsonObject vars_object(const Test_Nach& window)
     v[QStringLiteral("Answer_Order")] = s.order.Answer_Order;
     v[QStringLiteral("Order_Multiplier")] = s.order.Order_Multiplier;
     v[QStringLiteral("Order_Offset")] = s.order.Order_Offset;
+    v[QStringLiteral("Picture_Mode")] = s.Picture_Mode;
+    v[QStringLiteral("Reveal_Effect")] = s.Reveal_Effect;
+    v[QStringLiteral("Reveal_Step")] = s.Reveal_Step;
+    v[QStringLiteral("Painted_Tiles")] = numbers(s.Painted_Tiles);
     QJsonArray style;
     for (int i = 0; i < window.controls().style_list->count(); ++i)
         style.append(window.controls().style_list->item(i)->text());
@@ -204,6 +208,17 @@ QByteArray dialog_json(const Test_Nach& window)
     return json(QJsonObject{{QStringLiteral("caption"), dialog->windowTitle()},
                             {QStringLiteral("back"), colour_value(dialog->controls().client->palette().color(QPalette::Window))},
                             {QStringLiteral("controls"), controls}});
+}
+
+// The full-size picture window Test_GraO, once it has been opened.
+QByteArray picture_window_json(const Test_Nach& window)
+{
+    const QWidget* shown = window.picture_window();
+    if (!shown)
+        return "null";
+    return json(QJsonObject{{QStringLiteral("caption"), shown->windowTitle()},
+                            {QStringLiteral("visible"), shown->isVisible()},
+                            {QStringLiteral("size"), QJsonArray{shown->width(), shown->height()}}});
 }
 
 }  // namespace
@@ -239,7 +254,7 @@ QByteArray state_event(const Test_Nach& window)
            ",\"client\":" + json(QJsonArray{client.width(), client.height()}) +
            ",\"twips_per_pixel\":" + json(QJsonArray{tpp, tpp}) +
            ",\"controls\":" + json(controls) + ",\"menus\":" + json(menus) +
-           ",\"dialog\":" + dialog_json(window) + ",\"picture_window\":null" +
+           ",\"dialog\":" + dialog_json(window) + ",\"picture_window\":" + picture_window_json(window) +
            ",\"clipboard\":" + json(QGuiApplication::clipboard()->text()) +
            ",\"vars\":" + json(vars_object(window)) + "}";
 }
