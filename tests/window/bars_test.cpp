@@ -1,0 +1,169 @@
+// The answer column and the strip in the real window: which steps are drawn, where the shapes
+// end up, and that they keep the scale of the window they are drawn in.
+
+#include "results_student.h"
+
+#include <QApplication>
+
+using namespace kvizbor;
+using namespace kvizbor::testing;
+
+namespace {
+
+class bars_window : public Student_Window {
+protected:
+    // The client area as the capture saw it, so that a twip of the bars is 1/15 pixel.
+    void at_captured_size(int factor = 1)
+    {
+        QApplication::processEvents();  // the maximised size has arrived
+        window->resize(window->size() + QSize(792, 554) * factor - window->client_size());
+        QApplication::processEvents();
+        ASSERT_EQ(window->client_size(), QSize(792, 554) * factor);
+    }
+    int tally_visible() const
+    {
+        return static_cast<int>(c().Shape_Lenta[2]->isVisible()) + c().Shape_Lenta[3]->isVisible() +
+               c().Shape_Lenta[4]->isVisible();
+    }
+};
+
+}  // namespace
+
+TEST_F(bars_window, twenty_one_correct_steps_of_285_leave_15_units_of_white)
+{
+    write_config({{15, 1}, {3, 1}, {2, 1}});
+    start();
+    at_captured_size();
+    register_student();
+    for (int position = 1; position < 21; ++position) {
+        answer_correctly();
+        next();
+    }
+    answer_correctly();
+    grade();  // the last question's step comes from grading
+
+    EXPECT_EQ(s().counters.Bar_Steps, 21);
+    EXPECT_EQ(bars()[bar::Question_Step], 285.0f);
+    EXPECT_EQ(bars()[bar::Remaining_Height], 15.0f);
+    EXPECT_EQ(bars()[bar::Shown_Correct], 21.0f);
+    // The white part's lower edge meets the top of the green part.
+    EXPECT_EQ(bars()[bar::Remaining_Top] + bars()[bar::Remaining_Height], bars()[bar::Correct_Top]);
+    EXPECT_EQ(c().Shape_Lenta[4]->height(), 1);
+    EXPECT_EQ(c().Shape_Lenta[3]->geometry(), QRect(767, 28, 17, 400));
+    EXPECT_EQ(tally_visible(), 3);
+    EXPECT_TRUE(c().Label1[2]->isVisible());
+}
+
+TEST_F(bars_window, a_wrong_step_grows_the_red_part_upwards_under_the_green)
+{
+    write_config({{15, 1}, {6, 1}});
+    start();
+    at_captured_size();
+    register_student();
+    answer_wrongly();
+    next();
+
+    EXPECT_EQ(bars()[bar::Shown_Correct], 0.0f);
+    EXPECT_EQ(bars()[bar::Wrong_Top], 6405.0f - 285.0f);
+    EXPECT_EQ(bars()[bar::Wrong_Height], 15.0f + 285.0f);
+    EXPECT_EQ(c().Shape_Lenta[2]->geometry(), QRect(767, 408, 17, 20));
+    EXPECT_EQ(c().Shape_Lenta[3]->geometry(), QRect(767, 408, 17, 1));
+    EXPECT_EQ(c().Shape_Lenta[4]->height(), (6000 - 285) / 15);
+
+    answer_correctly();
+    next();
+    EXPECT_EQ(bars()[bar::Shown_Correct], 1.0f);
+    EXPECT_EQ(c().Shape_Lenta[3]->geometry(), QRect(767, 389, 17, 20));
+    EXPECT_EQ(c().Shape_Lenta[2]->geometry(), QRect(767, 408, 17, 20));  // red stays
+}
+
+TEST_F(bars_window, the_tally_stays_hidden_below_the_compulsory_number_but_counts)
+{
+    write_config({{15, 1}, {6, 1}, {2, 1}, {31, 10}});
+    start();
+    register_student();
+    for (int position = 1; position < 9; ++position)
+        next();
+    EXPECT_EQ(s().counters.Bar_Steps, 8);
+    EXPECT_EQ(tally_visible(), 0);
+    EXPECT_FALSE(c().Label1[2]->isVisible());
+
+    next();  // position 10
+    EXPECT_EQ(s().counters.Bar_Steps, 9);
+    EXPECT_EQ(tally_visible(), 3);
+    EXPECT_TRUE(c().Label1[2]->isVisible());
+    EXPECT_EQ(bars()[bar::Remaining_Height], 6000.0f - 9 * 285.0f);
+}
+
+TEST_F(bars_window, without_setting_15_the_column_never_moves)
+{
+    write_config({{6, 1}, {3, 1}});
+    start();
+    const QRect white = c().Shape_Lenta[4]->geometry();
+    register_student();
+    for (int position = 1; position < 6; ++position) {
+        answer_correctly();
+        grade();
+        next();
+    }
+    EXPECT_EQ(s().counters.Bar_Steps, 0);
+    EXPECT_EQ(tally_visible(), 0);
+    EXPECT_EQ(c().Shape_Lenta[4]->geometry(), white);
+}
+
+TEST_F(bars_window, a_question_graded_and_then_left_takes_one_step)
+{
+    write_config({{15, 1}, {6, 1}, {2, 1}, {3, 1}});
+    start();
+    register_student();
+    next();
+    EXPECT_EQ(s().counters.Bar_Steps, 1);
+    answer_correctly();
+    grade();
+    EXPECT_EQ(s().counters.Bar_Steps, 2);
+    next();
+    EXPECT_EQ(s().counters.Bar_Steps, 2);
+    EXPECT_EQ(bars()[bar::Remaining_Height], 6000.0f - 2 * 285.0f);
+}
+
+TEST_F(bars_window, a_step_is_drawn_at_the_scale_of_the_window_now)
+{
+    write_config({{15, 1}, {6, 1}});
+    start();
+    at_captured_size(2);
+    register_student();
+    answer_correctly();
+    next();
+    // Twice the captured size: a twip of the capture is 2/15 pixel.
+    EXPECT_EQ(c().Shape_Lenta[3]->geometry(), QRect(1534, 2 * (6405 - 285) / 15, 34, 2 * 300 / 15));
+    EXPECT_EQ(c().Shape_Lenta[4]->geometry(), QRect(1534, 54, 34, 2 * (6000 - 285) / 15));
+}
+
+TEST_F(bars_window, the_strip_fills_at_once_without_a_time_limit)
+{
+    write_config({{36, 1}});
+    start();
+    at_captured_size();
+    register_student();
+    exit_test();
+    EXPECT_TRUE(c().Shape_Lenta[5]->isVisible());
+    EXPECT_TRUE(c().Shape_Lenta[6]->isVisible());
+    EXPECT_EQ(c().Shape_Lenta[5]->width(), 0);
+    EXPECT_EQ(c().Shape_Lenta[6]->width(), (15 + 6600) / 15);
+    EXPECT_EQ(bars()[bar::Strip_Ticks], 1.0f);
+}
+
+TEST_F(bars_window, the_strip_moves_one_step_per_question_under_a_time_limit)
+{
+    write_config({{36, 1}, {34, 20}});
+    start();
+    at_captured_size();
+    register_student();
+    exit_test();
+    // 6600 over 1200 seconds: 5 units for each of the 21 question lines.
+    EXPECT_EQ(bars()[bar::Strip_Left], 3720.0f + 21 * 5);
+    EXPECT_EQ(bars()[bar::Strip_Width], 6600.0f - 21 * 5);
+    EXPECT_EQ(bars()[bar::Strip_Fill_Width], 15.0f + 21 * 5);
+    EXPECT_EQ(c().Shape_Lenta[5]->geometry().left(), 255);
+    EXPECT_EQ(c().Shape_Lenta[6]->width(), 8);
+}
