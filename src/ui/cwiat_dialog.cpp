@@ -4,6 +4,7 @@
 #include "ui/main_controls.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,9 +48,18 @@ public:
         return widget;
     }
 
+    QLabel* label(const QString& name, Twips at, const QString& caption, const QString& tooltip = {})
+    {
+        auto* l = place(new QLabel(caption, c_.client), name, at, tooltip);
+        // Opaque on the system's face colour, so that the text stays readable on any dialog colour.
+        set_palette_colour(*l, QPalette::Window, QApplication::palette().color(QPalette::Button));
+        l->setAutoFillBackground(true);
+        return l;
+    }
+
     QLabel* label(int index, Twips at, const QString& caption, const QString& tooltip = {})
     {
-        return place(new QLabel(caption, c_.client), QStringLiteral("Label_Cv(%1)").arg(index), at, tooltip);
+        return label(QStringLiteral("Label_Cv(%1)").arg(index), at, caption, tooltip);
     }
 
 private:
@@ -88,8 +98,8 @@ void build_colour_rows(Builder& b, Cwiat_Controls& c)
         slider->setPageStep(Slider_Large_Change);
         c.Slider1[k] = slider;
 
-        c.Label_ST[k] = b.place(new QLabel(value_captions[k], c.client), QStringLiteral("Label_ST(%1)").arg(k),
-                                {3440, top, 315, 315}, value_tips[k]);
+        c.Label_ST[k] = b.label(QStringLiteral("Label_ST(%1)").arg(k), {3440, top, 315, 315}, value_captions[k],
+                                value_tips[k]);
     }
 }
 
@@ -105,7 +115,8 @@ void build_targets(Builder& b, Cwiat_Controls& c)
     for (std::size_t k = 0; k < 4; ++k) {
         auto* option = b.place(new QRadioButton(c.client), QStringLiteral("Option1(%1)").arg(k),
                                {3860, Row_Tops[k], 345, 285}, option_tips[k]);
-        option->setAutoFillBackground(true);  // the button shows the colour of its target
+        option->setBackgroundRole(QPalette::Window);  // the button shows the colour of its target
+        option->setAutoFillBackground(true);
         c.Option1[k] = option;
     }
     for (std::size_t k = 0; k < 4; ++k)
