@@ -6,6 +6,7 @@
 #include "pictures/viewer_range.h"
 
 #include <QScreen>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -26,16 +27,45 @@ void set_range(QScrollBar* bar, const Scroll_Range& range)
     bar->setPageStep(range.large_change);
 }
 
-// Test_GraO: a tool window with its picture box Grafika(0) at left 50, top 50.
+// Test_GraO: a tool window with its picture box Grafika(0) at left 50, top 50. The box lies on
+// a scrolled page, so that a picture larger than the screen can still be seen whole.
 QWidget* make_picture_window(QWidget* owner)
 {
     auto* window = new QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                           Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("Test_GraO"));
     window->setWindowTitle(Picture_Window_Caption);
-    auto* box = new Picture_Box(window);
+    auto* area = new QScrollArea(window);
+    area->setObjectName(QStringLiteral("page"));
+    area->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(area);
+    auto* box = new Picture_Box(page);
     box->setObjectName(QStringLiteral("Grafika(0)"));
+    area->setWidget(page);
     return window;
+}
+
+// Shows source in the picture window at full size: the window is 150 twips wider and 350 higher
+// than the picture, as far as the screen allows, and opens centred.
+void show_in_picture_window(QWidget* window, const QImage& source, double twips_per_pixel)
+{
+    const QPoint margin(to_pixels(50, twips_per_pixel), to_pixels(50, twips_per_pixel));
+    const QSize size = source.size() + QSize(to_pixels(150, twips_per_pixel), to_pixels(350, twips_per_pixel));
+    auto* area = window->findChild<QScrollArea*>(QStringLiteral("page"));
+    auto* box = window->findChild<Picture_Box*>(QStringLiteral("Grafika(0)"));
+    box->setGeometry(QRect(margin, source.size()));
+    box->set_own_picture(source);
+    area->widget()->resize(size);
+
+    const QRect screen = window->screen()->availableGeometry();
+    const QSize shown = size.boundedTo(screen.size());
+    window->setFixedSize(shown);
+    area->setGeometry(QRect(QPoint(), shown));
+    QRect frame(QPoint(), shown);
+    frame.moveCenter(screen.center());
+    window->move(frame.topLeft());
+    window->show();
+    window->raise();
 }
 
 }  // namespace
@@ -117,17 +147,7 @@ void Test_Nach::Picture_T_Click()
 
     if (!picture_window_)
         picture_window_ = make_picture_window(this);
-    auto* box = picture_window_->findChild<Picture_Box*>(QStringLiteral("Grafika(0)"));
-    const QPoint margin(to_pixels(50, twips_per_pixel_), to_pixels(50, twips_per_pixel_));
-    box->setGeometry(QRect(margin, source.size()));
-    box->set_own_picture(source);
-    const QSize size = source.size() + QSize(to_pixels(150, twips_per_pixel_), to_pixels(350, twips_per_pixel_));
-    picture_window_->setFixedSize(size);
-    QRect frame(QPoint(), size);
-    frame.moveCenter(screen()->availableGeometry().center());
-    picture_window_->move(frame.topLeft());
-    picture_window_->show();
-    picture_window_->raise();
+    show_in_picture_window(picture_window_, source, twips_per_pixel_);
     Paint_Viewer();
 }
 
