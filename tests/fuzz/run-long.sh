@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Long fuzzing runs: tests/fuzz/run-long.sh [SECONDS]   (default 1800)
+# Builds the fuzz targets with clang in build-fuzz and runs the three side by side for SECONDS,
+# each with FUZZ_WORKERS worker processes (-fork; a third of the cores by default). A target's
+# corpus grows in build-fuzz/long/TARGET/corpus (seeded from the committed one, which is never
+# changed); its log and any crash, timeout (10 s on one input), leak or out-of-memory input go
+# to build-fuzz/long/TARGET/. Prints per target the executions, the coverage and the findings,
+# and exits 1 when anything was found.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-1800}
+targets=(fuzz_config fuzz_settings_text fuzz_bank)
+workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
+[ "$workers" -ge 1 ] || workers=1
+
+./scripts/install-deps.sh
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVIZBOR_FUZZ=ON \
+      -DKVIZBOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target "${targets[@]}"
+[ -w /dev/shm ] && export TMPDIR=/dev/shm
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+declare -A dictionaries=([fuzz_settings_text]=settings_text.dict [fuzz_bank]=bank.dict)
+long=$PWD/build-fuzz/long
+echo "Fuzzing ${targets[*]} for $seconds s, $workers workers each; logs in $long"
+pids=()
+for target in "${targets[@]}"; do
+  work=$long/$target
+  mkdir -p "$work/corpus" "$work/artifacts"
+  cp -rn "tests/fuzz/corpus/$target"/. "$work/corpus/"
+  options=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10
+           -max_total_time="$seconds" -artifact_prefix="$work/artifacts/")
+  dictionary=${dictionaries[$target]:-}
+  [ -n "$dictionary" ] && options+=(-dict="$PWD/tests/fuzz/$dictionary")
+  (cd "$work" && exec "$OLDPWD/build-fuzz/tests/fuzz/$target" "${options[@]}" corpus) \
+    >"$work/log" 2>&1 &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+found=0
+for target in "${targets[@]}"; do
+  work=$long/$target
+  # The fork mode's status lines: "#EXECS: cov: N ft: N corp: N exec/s N oom/timeout/crash: ..."
+  status=$(grep -E '^#[0-9]+: cov:' "$work/log" | tail -1 || true)
+  execs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$status")
+  cov=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$status")
+  ft=$(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$status")
+  corp=$(sed -nE 's/.* corp: ([0-9]+) .*/\1/p' <<<"$status")
+  if [ -z "$status" ]; then
+    printf '%-20s did not run: see %s\n' "$target" "$work/log"
+    found=1
+    continue
+  fi
+  count() { find "$work/artifacts" -name "$1-*" | wc -l; }
+  crashes=$(count crash) timeouts=$(count timeout) leaks=$(count leak) ooms=$(count oom)
+  printf '%-20s executions %s, coverage %s edges %s features, corpus %s; ' \
+    "$target" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}"
+  printf 'crashes %s, hangs %s, leaks %s, out of memory %s\n' \
+    "$crashes" "$timeouts" "$leaks" "$ooms"
+  [ $((crashes + timeouts + leaks + ooms)) -eq 0 ] || found=1
+done
+[ "$found" -eq 0 ] || echo "Findings are in $long/*/artifacts; reproduce with: TARGET FILE"
+exit "$found"
