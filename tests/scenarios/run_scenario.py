@@ -10,6 +10,7 @@ Scenario lines:
   @age NAME SECONDS           the file was last written SECONDS ago
   @ramdisk                    the TEST folder lies on /dev/shm instead of the build folder
   @args ARG ...               further arguments of kvizbor-drive (--seed 5)
+  @bank NAME                  the driver loads the bank folder tests/banks/NAME
   > COMMAND                   a driver command
   < {JSON}                    an expected event: the next events are searched in order for one
                               that holds these keys with these values (a list holds the items
@@ -67,6 +68,9 @@ def parse(path):
             scenario["ramdisk"] = True
         elif line.startswith("@args "):
             scenario["args"] += line.split()[1:]
+        elif line.startswith("@bank "):
+            banks = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(path))), "banks")
+            scenario["args"] += ["--bank", os.path.join(banks, line.split()[1])]
         elif line.startswith("> "):
             scenario["commands"].append(line[2:])
         elif line.startswith("< "):
