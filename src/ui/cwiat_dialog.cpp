@@ -34,7 +34,9 @@ struct Twips {
 
 class Builder {
 public:
-    Builder(Cwiat_Controls& controls, double twips_per_pixel) : c_(controls), tpp_(twips_per_pixel) {}
+    Builder(Cwiat_Controls& controls, double twips_per_pixel) : c_(controls), tpp_(twips_per_pixel)
+    {
+    }
 
     int pixels(int twips) const { return static_cast<int>(std::lround(twips / tpp_)); }
 
@@ -48,7 +50,8 @@ public:
         return widget;
     }
 
-    QLabel* label(const QString& name, Twips at, const QString& caption, const QString& tooltip = {})
+    QLabel* label(const QString& name, Twips at, const QString& caption,
+                  const QString& tooltip = {})
     {
         auto* l = place(new QLabel(caption, c_.client), name, at, tooltip);
         // Opaque on the system's face colour, so that the text stays readable on any dialog colour.
@@ -69,19 +72,22 @@ private:
 
 void build_colour_rows(Builder& b, Cwiat_Controls& c)
 {
-    c.picColor = b.place(new Picture_Box(c.client), QStringLiteral("picColor"), {240, 120, 5055, 915},
-                         QStringLiteral("Получен изходен цвят"));
-    c.Label_Cv[3] = b.label(3, {795, 1095, 4020, 255}, QStringLiteral("Цвят"),
-                            QStringLiteral("Показва цифровата стойност на формирания цвят в 16-ична бройна система "));
+    c.picColor = b.place(new Picture_Box(c.client), QStringLiteral("picColor"),
+                         {240, 120, 5055, 915}, QStringLiteral("Получен изходен цвят"));
+    c.Label_Cv[3] = b.label(
+        3, {795, 1095, 4020, 255}, QStringLiteral("Цвят"),
+        QStringLiteral("Показва цифровата стойност на формирания цвят в 16-ична бройна система "));
     c.Label_Cv[3]->setAlignment(Qt::AlignCenter);
 
-    static const std::array<QString, 3> letters = {QStringLiteral("Ч"), QStringLiteral("З"), QStringLiteral("С")};
+    static const std::array<QString, 3> letters = {QStringLiteral("Ч"), QStringLiteral("З"),
+                                                   QStringLiteral("С")};
     static const std::array<int, 3> letter_colours = {255, 65280, 16711680};
     static const std::array<QString, 3> slider_tips = {
         QStringLiteral("Промяна на стойн остта на червената съставка "),
         QStringLiteral("Промяна на стойн остта на зелената съставка "),
         QStringLiteral("Промяна на стойн остта на синята съставка ")};
-    static const std::array<QString, 3> value_captions = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B")};
+    static const std::array<QString, 3> value_captions = {QStringLiteral("R"), QStringLiteral("G"),
+                                                          QStringLiteral("B")};
     static const std::array<QString, 3> value_tips = {
         QStringLiteral("Цифрова стойност на червения цвят в обхвата [0 - 255] "),
         QStringLiteral("Цифрова стойност на зеления цвят в обхвата [0 - 255] "),
@@ -91,15 +97,16 @@ void build_colour_rows(Builder& b, Cwiat_Controls& c)
         c.Label_Cv[k] = b.label(static_cast<int>(k), {120, top, 320, 315}, letters[k]);
         set_palette_colour(*c.Label_Cv[k], QPalette::WindowText, design_colour(letter_colours[k]));
 
-        auto* slider = b.place(new QSlider(Qt::Horizontal, c.client), QStringLiteral("Slider1(%1)").arg(k),
-                               {440, top, 3000, 315}, slider_tips[k]);
+        auto* slider =
+            b.place(new QSlider(Qt::Horizontal, c.client), QStringLiteral("Slider1(%1)").arg(k),
+                    {440, top, 3000, 315}, slider_tips[k]);
         slider->setRange(0, 255);
         slider->setSingleStep(Slider_Small_Change);
         slider->setPageStep(Slider_Large_Change);
         c.Slider1[k] = slider;
 
-        c.Label_ST[k] = b.label(QStringLiteral("Label_ST(%1)").arg(k), {3440, top, 315, 315}, value_captions[k],
-                                value_tips[k]);
+        c.Label_ST[k] = b.label(QStringLiteral("Label_ST(%1)").arg(k), {3440, top, 315, 315},
+                                value_captions[k], value_tips[k]);
     }
 }
 
@@ -110,34 +117,38 @@ void build_targets(Builder& b, Cwiat_Controls& c)
         QStringLiteral(" За настройване цвета на фона в текстовите полета "),
         QStringLiteral(" За настройване цвета на текста в текстовите полета "),
         QStringLiteral(" За настройване цвета на фона на бутоните ")};
-    static const std::array<QString, 4> captions = {QStringLiteral("Цвят форма"), QStringLiteral("Фон текст"),
-                                                    QStringLiteral("Цвят текст"), QStringLiteral("Цвят бутон")};
+    static const std::array<QString, 4> captions = {
+        QStringLiteral("Цвят форма"), QStringLiteral("Фон текст"), QStringLiteral("Цвят текст"),
+        QStringLiteral("Цвят бутон")};
     for (std::size_t k = 0; k < 4; ++k) {
         auto* option = b.place(new QRadioButton(c.client), QStringLiteral("Option1(%1)").arg(k),
                                {3860, Row_Tops[k], 345, 285}, option_tips[k]);
-        option->setBackgroundRole(QPalette::Window);  // the button shows the colour of its target
+        option->setBackgroundRole(QPalette::Window); // the button shows the colour of its target
         option->setAutoFillBackground(true);
         c.Option1[k] = option;
     }
     for (std::size_t k = 0; k < 4; ++k)
-        c.Label_Cv[5 + k] = b.label(static_cast<int>(5 + k), {4200, Row_Tops[k], 1155, 285}, captions[k]);
+        c.Label_Cv[5 + k] =
+            b.label(static_cast<int>(5 + k), {4200, Row_Tops[k], 1155, 285}, captions[k]);
     c.Option1[0]->setChecked(true);
 }
 
 void build_font_choice(Builder& b, Cwiat_Controls& c)
 {
-    c.Text_Cv = b.place(new QLineEdit(QStringLiteral("Шрифт"), c.client), QStringLiteral("Text_Cv(0)"),
-                        {960, 3000, 1575, 405},
-                        QStringLiteral("Полето илюстрира шрифт, размер на букви, цвят и фон на букви "));
+    c.Text_Cv =
+        b.place(new QLineEdit(QStringLiteral("Шрифт"), c.client), QStringLiteral("Text_Cv(0)"),
+                {960, 3000, 1575, 405},
+                QStringLiteral("Полето илюстрира шрифт, размер на букви, цвят и фон на букви "));
     c.Text_Cv->setAlignment(Qt::AlignCenter);
     c.Text_Cv->setReadOnly(true);
 
-    c.List_font[0] = b.place(new QListWidget(c.client), QStringLiteral("List_font(0)"), {240, 3480, 3135, 1485},
-                             QStringLiteral(" Определя избрания шрифт "));
+    c.List_font[0] = b.place(new QListWidget(c.client), QStringLiteral("List_font(0)"),
+                             {240, 3480, 3135, 1485}, QStringLiteral(" Определя избрания шрифт "));
     c.List_font[0]->setSortingEnabled(true);
     c.Label_Cv[4] = b.label(4, {3650, 3600, 1695, 375}, QStringLiteral("Размер на шрифта"));
-    c.List_font[1] = b.place(new QListWidget(c.client), QStringLiteral("List_font(1)"), {4080, 4200, 735, 630},
-                             QStringLiteral(" Определя размера на буквите "));
+    c.List_font[1] =
+        b.place(new QListWidget(c.client), QStringLiteral("List_font(1)"), {4080, 4200, 735, 630},
+                QStringLiteral(" Определя размера на буквите "));
     for (int size = 8; size <= 14; ++size)
         c.List_font[1]->addItem(QString::number(size));
 }
@@ -164,7 +175,7 @@ QStringList list_texts(const QListWidget& list, int first_row)
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 void set_palette_colour(QWidget& widget, QPalette::ColorRole role, const QColor& colour)
 {
@@ -178,7 +189,8 @@ Cwiat::Cwiat(QListWidget& style_list, double twips_per_pixel, QWidget* parent)
 {
     setObjectName(QStringLiteral("Cwiat"));
     setWindowTitle(QStringLiteral("Формиране на цвят/избор на шрифт"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(Dialog_Font_Points);
     setFont(font);
@@ -203,7 +215,8 @@ Cwiat::Cwiat(QListWidget& style_list, double twips_per_pixel, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
 
     for (std::size_t k = 0; k < c_.Option1.size(); ++k)
-        connect(c_.Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(static_cast<int>(k)); });
+        connect(c_.Option1[k], &QRadioButton::clicked, this,
+                [this, k] { Option1_Click(static_cast<int>(k)); });
     // actionTriggered comes only from the user's moves (drag, keys, wheel), never from setValue.
     for (QSlider* slider : c_.Slider1)
         connect(slider, &QSlider::actionTriggered, this, &Cwiat::Slider1_Scroll);
@@ -241,7 +254,7 @@ void Cwiat::Form_Load()
     set_palette_colour(*c_.Option1[2], QPalette::Window, value(Colour_Target::Text_Fore));
     set_palette_colour(*c_.Option1[3], QPalette::Window, value(Colour_Target::Button_Back));
 
-    Option1_Click(0);  // the window background is the chosen target: its parts to the sliders
+    Option1_Click(0); // the window background is the chosen target: its parts to the sliders
 }
 
 void Cwiat::Load_Font_Choices()
@@ -317,7 +330,8 @@ void Cwiat::List_font_Click(int index)
     }
     preview.setPointSizeF(list.currentItem()->text().toDouble());
     c_.Text_Cv->setFont(preview);
-    Style_Values[Style_Size_Row] = static_cast<std::int32_t>(round_half_even(c_.Text_Cv->font().pointSizeF()));
+    Style_Values[Style_Size_Row] =
+        static_cast<std::int32_t>(round_half_even(c_.Text_Cv->font().pointSizeF()));
 }
 
 void Cwiat::mnu_zapis_Click()
@@ -346,7 +360,8 @@ int Cwiat::chosen_target() const
 Colour_Parts Cwiat::slider_parts() const
 {
     // The position, not the value: during a user's move the value follows only after the Scroll.
-    return {c_.Slider1[0]->sliderPosition(), c_.Slider1[1]->sliderPosition(), c_.Slider1[2]->sliderPosition()};
+    return {c_.Slider1[0]->sliderPosition(), c_.Slider1[1]->sliderPosition(),
+            c_.Slider1[2]->sliderPosition()};
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

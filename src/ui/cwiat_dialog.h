@@ -24,18 +24,18 @@ namespace kvizbor {
 class Picture_Box;
 
 struct Cwiat_Controls {
-    QWidget* client = nullptr;  // the dialog's own area below its menu bar
+    QWidget* client = nullptr; // the dialog's own area below its menu bar
     Picture_Box* picColor = nullptr;
     std::array<QLabel*, 9> Label_Cv{};
     std::array<QSlider*, 3> Slider1{};
     std::array<QLabel*, 3> Label_ST{};
     std::array<QRadioButton*, 4> Option1{};
-    QLineEdit* Text_Cv = nullptr;                // Text_Cv(0), the preview
-    std::array<QListWidget*, 2> List_font{};     // 0 the fonts, 1 the sizes
+    QLineEdit* Text_Cv = nullptr;            // Text_Cv(0), the preview
+    std::array<QListWidget*, 2> List_font{}; // 0 the fonts, 1 the sizes
     QAction* mnu_zapis = nullptr;
     QAction* mnu_Otkaz = nullptr;
     QAction* mnu_Danni = nullptr;
-    std::vector<QWidget*> designed;              // every designed control, in design order
+    std::vector<QWidget*> designed; // every designed control, in design order
 };
 
 // Slider steps: one unit for an arrow key, sixteen (a sixteenth of the range) for a page.
@@ -51,8 +51,8 @@ public:
     // Builds the dialog and loads it from style_list, the main window's List_font(1).
     Cwiat(QListWidget& style_list, double twips_per_pixel, QWidget* parent);
 
-    void Update();             // the sliders' colour to the chosen target
-    void Load_Font_Choices();  // the font list from the style list, the dialog's font preselected
+    void Update();            // the sliders' colour to the chosen target
+    void Load_Font_Choices(); // the font list from the style list, the dialog's font preselected
 
     const Cwiat_Controls& controls() const { return c_; }
     const Style_Numbers& style_values() const { return Style_Values; }
@@ -73,4 +73,4 @@ private:
     Style_Numbers Style_Values{};
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

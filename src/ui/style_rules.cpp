@@ -30,8 +30,8 @@ std::array<QString, 4> colour_rows(std::int32_t colour)
 
 QString colour_label_text(std::int32_t colour)
 {
-    return QStringLiteral("Цвят в 10/16-тичен код =") + signed_text(colour) + QStringLiteral(" /H") +
-           QString::number(colour, 16).toUpper();
+    return QStringLiteral("Цвят в 10/16-тичен код =") + signed_text(colour) +
+           QStringLiteral(" /H") + QString::number(colour, 16).toUpper();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -13,8 +13,8 @@ namespace kvizbor {
 
 // The style proper is rows 0 to 18; the screen font names follow from row 19 on.
 constexpr int Style_Row_Count = 19;
-constexpr int Style_Font_Row = 1;   // font name of the text boxes; empty keeps their font
-constexpr int Style_Size_Row = 2;   // font size of the text boxes, in points
+constexpr int Style_Font_Row = 1; // font name of the text boxes; empty keeps their font
+constexpr int Style_Size_Row = 2; // font size of the text boxes, in points
 constexpr int First_Font_Name_Row = Style_Row_Count;
 
 // The four colour targets, each a colour row followed by its red, green and blue rows.
@@ -57,4 +57,4 @@ std::array<QString, 4> colour_rows(std::int32_t colour);
 // The dialog's number label: decimal with a leading blank, then " /H" and upper-case hex.
 QString colour_label_text(std::int32_t colour);
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -41,14 +41,16 @@ void shrink_selection(QWidget* control)
         cursor.setPosition(start);
         cursor.setPosition(start + 1, QTextCursor::KeepAnchor);
         box->setTextCursor(cursor);
-    } else if (auto* line = qobject_cast<QLineEdit*>(control); line && line->selectedText().size() > 1) {
+    } else if (auto* line = qobject_cast<QLineEdit*>(control);
+               line && line->selectedText().size() > 1) {
         line->setSelection(line->selectionStart(), 1);
     }
 }
 
 bool is_mouse_event(const QEvent* event)
 {
-    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+    return event->type() == QEvent::MouseButtonPress ||
+           event->type() == QEvent::MouseButtonRelease ||
            event->type() == QEvent::MouseButtonDblClick;
 }
 
@@ -70,7 +72,8 @@ public:
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         const Main_Controls& c = window_.controls();
         if (watched == c.client) {
-            if (event->type() == QEvent::MouseButtonPress && !c.client->childAt(mouse->position().toPoint()))
+            if (event->type() == QEvent::MouseButtonPress &&
+                !c.client->childAt(mouse->position().toPoint()))
                 window_.Form_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
             return false;
         }
@@ -109,7 +112,7 @@ private:
     Test_Nach& window_;
 };
 
-}  // namespace
+} // namespace
 
 void Test_Nach::install_input_guards()
 {
@@ -128,7 +131,8 @@ void Test_Nach::Text_otg_MouseDown(int index, Qt::MouseButton button)
 {
     if (!guards_on(state_) || (button != Qt::LeftButton && button != Qt::RightButton))
         return;
-    shrink_selection(c_.Text_otg[static_cast<std::size_t>(index)]);  // the pressed box has the focus by now
+    shrink_selection(
+        c_.Text_otg[static_cast<std::size_t>(index)]); // the pressed box has the focus by now
     // Before the box's context menu opens, so that its Paste finds nothing.
     if (button == Qt::RightButton)
         clear_clipboard();
@@ -144,4 +148,4 @@ void Test_Nach::Form_MouseDown(Qt::MouseButton button, QPoint pos)
     clear_clipboard();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -26,7 +26,7 @@ void set_role(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
-}  // namespace
+} // namespace
 
 void Test_Nach::Fill_Font_List()
 {
@@ -37,9 +37,12 @@ void Test_Nach::Capture_Style()
 {
     QListWidget& list = *c_.style_list;
     set_colour_rows(list, Colour_Target::Window_Back, c_.client->palette().color(QPalette::Window));
-    set_colour_rows(list, Colour_Target::Text_Back, c_.Text_otg[0]->palette().color(QPalette::Base));
-    set_colour_rows(list, Colour_Target::Text_Fore, c_.Text_otg[0]->palette().color(QPalette::Text));
-    set_colour_rows(list, Colour_Target::Button_Back, c_.cmdTest[0]->palette().color(QPalette::Button));
+    set_colour_rows(list, Colour_Target::Text_Back,
+                    c_.Text_otg[0]->palette().color(QPalette::Base));
+    set_colour_rows(list, Colour_Target::Text_Fore,
+                    c_.Text_otg[0]->palette().color(QPalette::Text));
+    set_colour_rows(list, Colour_Target::Button_Back,
+                    c_.cmdTest[0]->palette().color(QPalette::Button));
     Apply_Style();
 }
 
@@ -73,11 +76,12 @@ void Test_Nach::mnu_cwiat_fint_Click()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Saved or cancelled, the window takes the style list as the dialog left it.
     connect(dialog, &QDialog::finished, this, &Test_Nach::Apply_Style);
-    // The driver and the tests go on while the dialog is open; it is modal for the window all the same.
+    // The driver and the tests go on while the dialog is open; it is modal for the window all the
+    // same.
     if (live_timers_)
         dialog->exec();
     else
         dialog->open();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -48,7 +48,8 @@ void press(QWidget* target, Qt::MouseButton button, QPoint at = {5, 5})
 
 class guardsWindow : public Window_Test {
 protected:
-    const Main_Controls& start_with_guards(int setting_12, std::vector<std::pair<int, int>> more = {})
+    const Main_Controls& start_with_guards(int setting_12,
+                                           std::vector<std::pair<int, int>> more = {})
     {
         more.emplace_back(12, setting_12);
         write_config(more);
@@ -68,7 +69,7 @@ TEST_F(guardsWindow, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
     const struct {
         int setting_12;
         int start;
-        int length;  // -1: the whole text
+        int length; // -1: the whole text
         int copied_length;
     } cases[] = {
         {0, 0, -1, 1}, {-3, 0, -1, 1}, {0, 5, 10, 1}, {0, 7, 1, 1}, {1, 0, -1, -1}, {2, 5, 10, 10},
@@ -79,7 +80,7 @@ TEST_F(guardsWindow, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
         const int length = c.length < 0 ? static_cast<int>(text.size()) : c.length;
         select(answer, c.start, length);
         set_clipboard(Prepared);
-        QTest::keyClick(answer, Qt::Key_C, Qt::ControlModifier);  // Ctrl goes down first, then C
+        QTest::keyClick(answer, Qt::Key_C, Qt::ControlModifier); // Ctrl goes down first, then C
         const int copied = c.copied_length < 0 ? length : c.copied_length;
         EXPECT_EQ(clipboard(), text.mid(c.start, copied)) << c.setting_12 << " " << c.start;
         EXPECT_EQ(selection(answer), std::make_pair(c.start, copied)) << c.setting_12;
@@ -96,8 +97,9 @@ TEST_F(guardsWindow, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
         comment->setFocus();
         set_clipboard(Prepared);
         QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(comment->toPlainText(), setting_12 > 0 ? before + Prepared : before) << setting_12;
-        QTest::keyClick(comment, Qt::Key_X);  // a key the guard does not swallow
+        EXPECT_EQ(comment->toPlainText(), setting_12 > 0 ? before + Prepared : before)
+            << setting_12;
+        QTest::keyClick(comment, Qt::Key_X); // a key the guard does not swallow
         EXPECT_TRUE(comment->toPlainText().endsWith(u'x')) << setting_12;
         close_window();
     }
@@ -129,7 +131,8 @@ TEST_F(guardsWindow, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouche
         int start;
         int length;
         bool clears;
-    } keys[] = {{Qt::Key_Shift, 0, 9, false}, {Qt::Key_Alt, 0, 9, false}, {Qt::Key_Control, 4, 0, true}};
+    } keys[] = {
+        {Qt::Key_Shift, 0, 9, false}, {Qt::Key_Alt, 0, 9, false}, {Qt::Key_Control, 4, 0, true}};
     for (const auto& k : keys) {
         select(question, k.start, k.length);
         set_clipboard(Prepared);
@@ -165,12 +168,12 @@ TEST_F(guardsWindow, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesT
     const struct {
         int setting_12;
         Qt::MouseButton button;
-        int length;  // selected from 0 before the press
+        int length; // selected from 0 before the press
         int length_after;
         bool clears;
     } cases[] = {
-        {0, Qt::RightButton, 12, 1, true},  {0, Qt::RightButton, 1, 1, true},
-        {0, Qt::RightButton, 0, 0, true},   {0, Qt::MiddleButton, 12, 12, false},
+        {0, Qt::RightButton, 12, 1, true},   {0, Qt::RightButton, 1, 1, true},
+        {0, Qt::RightButton, 0, 0, true},    {0, Qt::MiddleButton, 12, 12, false},
         {1, Qt::RightButton, 12, 12, false}, {1, Qt::MiddleButton, 12, 12, false},
     };
     for (const auto& c : cases) {
@@ -178,7 +181,8 @@ TEST_F(guardsWindow, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesT
         select(answer, 0, c.length);
         set_clipboard(Prepared);
         press(answer->viewport(), c.button);
-        EXPECT_EQ(selection(answer), std::make_pair(0, c.length_after)) << c.setting_12 << " " << c.button;
+        EXPECT_EQ(selection(answer), std::make_pair(0, c.length_after))
+            << c.setting_12 << " " << c.button;
         EXPECT_EQ(clipboard(), c.clears ? QString() : Prepared) << c.setting_12 << " " << c.button;
         close_window();
     }
@@ -207,7 +211,8 @@ TEST_F(guardsWindow, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipb
         press(c.client, Qt::RightButton, {2, 2});
         EXPECT_EQ(popups.opened, std::vector<QString>{QStringLiteral("mnu_help")}) << setting_12;
         EXPECT_EQ(clipboard(), QString()) << setting_12;
-        EXPECT_TRUE(box_text(c.Text_otg[7]).contains(QStringLiteral("Режимът на теста в момента е:")));
+        EXPECT_TRUE(
+            box_text(c.Text_otg[7]).contains(QStringLiteral("Режимът на теста в момента е:")));
         close_window();
     }
 }
@@ -218,7 +223,8 @@ TEST_F(guardsWindow, RightPressOnAControlOrWithTheHelpMenuDisabledOpensNothing)
     popups.opened.clear();
 
     // A disabled button and a locked box are controls, not the background.
-    for (const QWidget* control : {static_cast<QWidget*>(c.cmdTest[1]), static_cast<QWidget*>(c.Text_Dru[4])}) {
+    for (const QWidget* control :
+         {static_cast<QWidget*>(c.cmdTest[1]), static_cast<QWidget*>(c.Text_Dru[4])}) {
         set_clipboard(Prepared);
         press(c.client, Qt::RightButton, control->geometry().center());
         EXPECT_TRUE(popups.opened.empty()) << control->objectName().toStdString();
@@ -233,5 +239,5 @@ TEST_F(guardsWindow, RightPressOnAControlOrWithTheHelpMenuDisabledOpensNothing)
     EXPECT_EQ(clipboard(), QString());
 }
 
-}  // namespace
-}  // namespace kvizbor::testing
+} // namespace
+} // namespace kvizbor::testing

@@ -17,8 +17,9 @@
 namespace kvizbor::testing {
 namespace {
 
-const QStringList Designed_Style = {"Times New Roman", "", "12", "65", "65", "0", "0", "1984018", "18", "70",
-                                    "30", "13553353", "201", "206", "206", "32833", "65", "128", "0"};
+const QStringList Designed_Style = {
+    "Times New Roman", "",    "12",  "65",  "65",    "0",  "0",   "1984018", "18", "70", "30",
+    "13553353",        "201", "206", "206", "32833", "65", "128", "0"};
 
 int colour(const QWidget* widget, QPalette::ColorRole role)
 {
@@ -78,10 +79,14 @@ protected:
     {
         const Main_Controls& c = window->controls();
         QStringList look;
-        look << QString::number(colour(c.client, QPalette::Window)) << QString::number(colour(c.Frame[1], QPalette::Window))
+        look << QString::number(colour(c.client, QPalette::Window))
+             << QString::number(colour(c.Frame[1], QPalette::Window))
              << QString::number(colour(c.Picture_T, QPalette::Window));
         for (const QPlainTextEdit* box : c.Text_otg)
-            look << QStringLiteral("%1 %2 %3").arg(colour(box, QPalette::Base)).arg(colour(box, QPalette::Text)).arg(box->font().toString());
+            look << QStringLiteral("%1 %2 %3")
+                        .arg(colour(box, QPalette::Base))
+                        .arg(colour(box, QPalette::Text))
+                        .arg(box->font().toString());
         for (const QPushButton* button : c.cmdTest)
             look << QString::number(colour(button, QPalette::Button));
         return look;
@@ -109,8 +114,9 @@ TEST_F(styleWindow, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
     }
     for (const QPushButton* button : c.cmdTest)
         EXPECT_EQ(colour(button, QPalette::Button), 32833) << button->objectName().toStdString();
-    for (const QWidget* area : {static_cast<QWidget*>(c.client), static_cast<QWidget*>(c.Frame[1]),
-                                static_cast<QWidget*>(c.Frame[2]), static_cast<QWidget*>(c.Picture_T)})
+    for (const QWidget* area :
+         {static_cast<QWidget*>(c.client), static_cast<QWidget*>(c.Frame[1]),
+          static_cast<QWidget*>(c.Frame[2]), static_cast<QWidget*>(c.Picture_T)})
         EXPECT_EQ(colour(area, QPalette::Window), 65) << area->objectName().toStdString();
     // Nothing else is restyled.
     EXPECT_EQ(colour(c.Text_Dru[0], QPalette::Base), 5850460);
@@ -136,8 +142,9 @@ TEST_F(styleWindow, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
     EXPECT_EQ(dialog.windowTitle(), "Формиране на цвят/избор на шрифт");
     EXPECT_NE(dialog.windowModality(), Qt::NonModal);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(d.client->size(), QSize(370, 341));  // 5550 × 5115 twips below the menu bar
+    EXPECT_FALSE(dialog.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(d.client->size(), QSize(370, 341)); // 5550 × 5115 twips below the menu bar
     EXPECT_EQ(d.Slider1[2]->geometry(), QRect(29, 168, 200, 21));
     EXPECT_EQ(d.List_font[0]->geometry(), QRect(16, 232, 209, 99));
 
@@ -200,7 +207,7 @@ TEST_F(styleWindow, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
     EXPECT_EQ(d.Slider1[0]->value(), 65);
     EXPECT_EQ(d.Slider1[1]->value(), 128);
     EXPECT_EQ(d.Slider1[2]->value(), 0);
-    drag(d.Slider1[2], 200);  // 65 + 128 × 256 + 200 × 65536
+    drag(d.Slider1[2], 200); // 65 + 128 × 256 + 200 × 65536
     const int chosen = 13140033;
     EXPECT_EQ(colour(d.Option1[3], QPalette::Window), chosen);
     EXPECT_EQ(colour(d.picColor, QPalette::Window), chosen);
@@ -233,7 +240,7 @@ TEST_F(styleWindow, SlidersFollowTheUsersMovesNotTheProgramsSettings)
     const Cwiat_Controls& d = show_dialog().controls();
     QSlider* red = d.Slider1[0];
 
-    red->setValue(100);  // a setting from the program raises no Scroll
+    red->setValue(100); // a setting from the program raises no Scroll
     EXPECT_EQ(d.Label_ST[0]->text(), "65");
 
     const struct {
@@ -283,7 +290,8 @@ TEST_F(styleWindow, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
 {
     const Main_Controls& c = start_with_menu().controls();
     const Cwiat_Controls& d = show_dialog().controls();
-    const QList<QListWidgetItem*> dejavu = d.List_font[0]->findItems("DejaVu Sans", Qt::MatchExactly);
+    const QList<QListWidgetItem*> dejavu =
+        d.List_font[0]->findItems("DejaVu Sans", Qt::MatchExactly);
     ASSERT_FALSE(dejavu.isEmpty());
     d.List_font[0]->setCurrentItem(dejavu.first());
     d.List_font[1]->setCurrentRow(6);
@@ -303,7 +311,8 @@ TEST_F(styleWindow, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
     EXPECT_EQ(c.Text_Dru[1]->font().pointSizeF(), 12.0);
     EXPECT_EQ(c.cmdTest[0]->font().pointSizeF(), 12.0);
 
-    // Saved with no font selected, row 1 is empty and the boxes keep their font; the size still applies.
+    // Saved with no font selected, row 1 is empty and the boxes keep their font; the size still
+    // applies.
     const Cwiat_Controls& next = show_dialog().controls();
     next.List_font[0]->setCurrentRow(-1);
     next.List_font[1]->setCurrentRow(0);
@@ -314,5 +323,5 @@ TEST_F(styleWindow, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
     EXPECT_EQ(c.Text_otg[3]->font().pointSizeF(), 8.0);
 }
 
-}  // namespace
-}  // namespace kvizbor::testing
+} // namespace
+} // namespace kvizbor::testing

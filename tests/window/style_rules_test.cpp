@@ -30,12 +30,8 @@ TEST(styleRules, ColourAndPartsGoBothWays)
         std::int32_t colour;
         Colour_Parts parts;
     } cases[] = {
-        {65, {65, 0, 0}},
-        {1984018, {18, 70, 30}},
-        {13553353, {201, 206, 206}},
-        {32833, {65, 128, 0}},
-        {16777215, {255, 255, 255}},
-        {0, {0, 0, 0}},
+        {65, {65, 0, 0}},      {1984018, {18, 70, 30}},     {13553353, {201, 206, 206}},
+        {32833, {65, 128, 0}}, {16777215, {255, 255, 255}}, {0, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         const Colour_Parts parts = parts_of(c.colour);
@@ -52,8 +48,26 @@ TEST(styleRules, ColourAndPartsGoBothWays)
 TEST(styleRules, RowsReadFromSizeOnAndWriteBackWithTheFontName)
 {
     // Rows 0 and 1 are not numbers and are never read; text that is no number reads 0.
-    QStringList rows = {"Times New Roman", "Arial", "12", "65", "65", "0", "0", "1984018", "18", "70", "30",
-                        "13553353", "201", "206", "206", "32833", "65", "128", "x", "Liberation Serif"};
+    QStringList rows = {"Times New Roman",
+                        "Arial",
+                        "12",
+                        "65",
+                        "65",
+                        "0",
+                        "0",
+                        "1984018",
+                        "18",
+                        "70",
+                        "30",
+                        "13553353",
+                        "201",
+                        "206",
+                        "206",
+                        "32833",
+                        "65",
+                        "128",
+                        "x",
+                        "Liberation Serif"};
     const Style_Numbers numbers = read_style_numbers(rows);
     EXPECT_EQ(numbers[0], 0);
     EXPECT_EQ(numbers[1], 0);
@@ -73,5 +87,5 @@ TEST(styleRules, RowsReadFromSizeOnAndWriteBackWithTheFontName)
     EXPECT_EQ(read_style_numbers({"a", "b", "9"})[18], 0);
 }
 
-}  // namespace
-}  // namespace kvizbor
+} // namespace
+} // namespace kvizbor
