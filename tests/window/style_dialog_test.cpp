@@ -232,6 +232,12 @@ TEST_F(styleWindow, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
     EXPECT_TRUE(again.controls().Option1[0]->isChecked());
     EXPECT_EQ(colour(again.controls().Option1[3], QPalette::Window), chosen);
     EXPECT_EQ(again.controls().Slider1[2]->value(), 0);
+
+    // The style lives in memory only: the next run starts from the designed colours.
+    again.controls().mnu_Otkaz->trigger();
+    close_window();
+    EXPECT_EQ(colour(start_with_menu().controls().cmdTest[2], QPalette::Button), 32833);
+    EXPECT_EQ(style_rows(), Designed_Style);
 }
 
 TEST_F(styleWindow, SlidersFollowTheUsersMovesNotTheProgramsSettings)
