@@ -11,6 +11,7 @@ namespace kvizbor {
 namespace {
 
 constexpr int Answer_Box_Text = -1;  // the system's menu-background colour
+const QColor Disabled_Caption(176, 176, 176);
 
 const QString Design_Font = QStringLiteral("Times New Roman");
 
@@ -96,6 +97,10 @@ QPushButton* command_button(Builder& b, int index, Twips at, const QString& capt
     button->setToolTip(tooltip);
     button->setFont(b.font(12));
     Builder::colours(button, 32833, 0, QPalette::Button, QPalette::ButtonText);
+    // On the green face black text looks enabled either way: a disabled button greys its caption.
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Disabled_Caption);
+    button->setPalette(palette);
     button->setEnabled(index == 0);
     return button;
 }
@@ -312,6 +317,128 @@ void build_menus(Builder& b)
     c.awtor_P = action(c.mnu_awtori->addAction(QStringLiteral("Програма kvizbor, версия 1.36")), QStringLiteral("awtor_P"));
 }
 
+// Keeps a control's accessible description in step with its tooltip, which the program changes
+// at run time; while the control has no tooltip, the description it was built with stands.
+class Tooltip_Description final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void describe(QWidget* control, const QString& description)
+    {
+        control->setProperty(Designed_Description, description);
+        refresh(control);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTipChange)
+            refresh(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    static constexpr const char* Designed_Description = "designed_description";
+
+    static void refresh(QWidget* control)
+    {
+        const QString tooltip = control->toolTip().trimmed();
+        control->setAccessibleDescription(tooltip.isEmpty() ? control->property(Designed_Description).toString()
+                                                              : tooltip);
+    }
+};
+
+// What a screen reader says of every designed control: its name, then what it is for. A command
+// button with a caption and the time label are named by the caption they show, which changes
+// at run time ("Въведи" becomes "Помощ"), so they get no fixed name.
+void build_accessibility(QMainWindow& window, Main_Controls& c)
+{
+    auto* descriptions = new Tooltip_Description(&window);
+    const auto describe = [descriptions](QWidget* control, const QString& name, const QString& description) {
+        if (!name.isEmpty())
+            control->setAccessibleName(name);
+        Tooltip_Description::describe(control, description);
+        control->installEventFilter(descriptions);
+    };
+    static const std::array<QString, 7> ordinals = {
+        QString(), QStringLiteral("1-вия"), QStringLiteral("2-рия"), QStringLiteral("3-тия"),
+        QStringLiteral("4-тия"), QStringLiteral("5-тия"), QStringLiteral("6-тия")};
+
+    describe(c.Text_otg[0], QStringLiteral("Въпрос"), QStringLiteral("Текстът на задавания въпрос"));
+    for (int i = 1; i <= 6; ++i) {
+        const QString answer = QStringLiteral("Отговор %1").arg(i);
+        describe(c.Text_otg[i], answer, QStringLiteral("Текстът на %1 възможен отговор").arg(ordinals[i]));
+        describe(c.Otgowor_E[i], answer, QStringLiteral("Избира отговор %1 като верен").arg(i));
+        describe(c.Otgowor_M[i], answer, QStringLiteral("Отбелязва отговор %1 като верен").arg(i));
+    }
+    describe(c.Text_otg[7], QStringLiteral("Коментар"),
+             QStringLiteral("Указания, обяснения и полето за Вашата аргументация"));
+    describe(c.Frame[1], QStringLiteral("Отговори с един избор"), QStringLiteral("Кръгчетата за избор на верния отговор"));
+    describe(c.Frame[2], QStringLiteral("Отговори с няколко избора"),
+             QStringLiteral("Квадратчетата за избор на верните отговори"));
+
+    describe(c.cmdTest[0], {}, {});
+    describe(c.cmdTest[1], {}, {});
+    describe(c.cmdTest[2], {}, {});
+    describe(c.cmdTest[3], QStringLiteral("Предходен въпрос"), {});
+    describe(c.cmdTest[4], QStringLiteral("Следващ въпрос"), {});
+    describe(c.cmdTest[5], QStringLiteral("Премахни грешен отговор"), {});
+
+    describe(c.Text_Dru[0], QStringLiteral("Име, презиме, фамилия"), {});
+    describe(c.Text_Dru[1], QStringLiteral("№ въпрос"), {});
+    describe(c.Text_Dru[2], QStringLiteral("Процент успеваемост"), {});
+    describe(c.Text_Dru[3], QStringLiteral("Оценка"), {});
+    describe(c.Text_Dru[4], QStringLiteral("Указание"),
+             QStringLiteral("Какво трябва да въведете и колко време остава да изчакате"));
+    // On Linux a combo box reads out its text as its name; its line edit, which takes the
+    // focus, carries the name and the tooltip.
+    const std::array<QString, 2> combo_names = {QStringLiteral("№ в клас"), QStringLiteral("Клас")};
+    for (std::size_t i = 0; i < combo_names.size(); ++i) {
+        describe(c.klas[i], combo_names[i], {});
+        describe(c.klas[i]->lineEdit(), combo_names[i], c.klas[i]->toolTip().trimmed());
+    }
+
+    describe(c.Label1[0], {}, {});
+    describe(c.Label1[1], {}, {});
+    describe(c.Label1[2], QStringLiteral("Въпроси и отговори"), {});
+    describe(c.Label1[3], QStringLiteral("Време"), {});
+    const std::array<std::pair<QString, QString>, 7> bars = {{
+        {QStringLiteral("Колона на времето"), QStringLiteral("Времето, отделено за въпроса или за теста")},
+        {QStringLiteral("Изтекло време"), QStringLiteral("Изтеклата част от времето")},
+        {QStringLiteral("Неверни отговори"), QStringLiteral("Частта от колоната за неверните отговори")},
+        {QStringLiteral("Верни отговори"), QStringLiteral("Частта от колоната за верните отговори")},
+        {QStringLiteral("Оставащи въпроси"), QStringLiteral("Частта от колоната за оставащите въпроси")},
+        {QStringLiteral("Лента на записа"), QStringLiteral("Напредъкът при записа на резултатите")},
+        {QStringLiteral("Записана част"), QStringLiteral("Записаната част от резултатите")},
+    }};
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        describe(c.Shape_Lenta[i], bars[i].first, bars[i].second);
+
+    describe(c.Picture_T, QStringLiteral("Картина"), {});
+    describe(c.HScroll_T, QStringLiteral("Хоризонтален плъзгач на картината"),
+             QStringLiteral("Премества картината наляво и надясно"));
+    describe(c.VScroll_T, QStringLiteral("Вертикален плъзгач на картината"),
+             QStringLiteral("Премества картината нагоре и надолу"));
+    describe(c.style_list, QStringLiteral("Стил на прозореца"), QStringLiteral("Цветовете и шрифтът на прозореца"));
+}
+
+// The Tab key walks the window as it is read: row by row from the top, each row from the left.
+// A control that is hidden or disabled at the moment is skipped by Qt itself.
+void set_tab_order(const Main_Controls& c)
+{
+    std::vector<QWidget*> order = {c.Text_otg[0]};
+    for (int i = 1; i <= 6; ++i)
+        order.insert(order.end(), {c.Otgowor_E[i], c.Otgowor_M[i], c.Text_otg[i]});
+    order.insert(order.end(), {c.HScroll_T, c.VScroll_T, c.Text_otg[7],
+                               c.cmdTest[3], c.cmdTest[4], c.Text_Dru[1], c.Text_Dru[2], c.Text_Dru[3], c.cmdTest[2],
+                               c.cmdTest[1], c.Text_Dru[0], c.klas[0], c.klas[1], c.cmdTest[0], c.cmdTest[5],
+                               c.Text_Dru[4]});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // In a text box Tab moves on instead of typing a tab, which would also split a results column.
+    for (QPlainTextEdit* box : c.Text_otg)
+        box->setTabChangesFocus(true);
+}
+
 }  // namespace
 
 QString box_text(const QPlainTextEdit* box)
@@ -378,6 +505,8 @@ Main_Controls build_main_controls(QMainWindow& window, double twips_per_pixel)
     c.Timer2->setInterval(0);
 
     build_menus(b);
+    build_accessibility(window, c);
+    set_tab_order(c);
     return c;
 }
 

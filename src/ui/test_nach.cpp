@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 
 namespace kvizbor {
@@ -16,6 +17,7 @@ Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QW
 {
     setObjectName(QStringLiteral("Test_Nach"));
     setWindowTitle(QStringLiteral("Заглавие") + QString(31, u' '));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/kvizbor.png")));
     // A caption without control box, minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QFont font(QStringLiteral("Times New Roman"));
