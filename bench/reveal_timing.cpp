@@ -60,13 +60,14 @@ double timed_reveal(Test_Nach& window)
     return seconds;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString bank_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KVIZBOR_PICTURES_BANK);
+    const QString bank_folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KVIZBOR_PICTURES_BANK);
     Bank_Error error;
     auto bank = load_bank(bank_folder, &error);
     if (!bank) {
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
     content.settings[17] = 1;
     QFile config(QDir(folder).filePath(info.Test_Id + QStringLiteral(".CFG")));
     if (!config.open(QIODevice::WriteOnly) || config.write(write_config_file(content)) < 0) {
-        std::fprintf(stderr, "kvizbor-bench-reveal: cannot write %s\n", qPrintable(config.fileName()));
+        std::fprintf(stderr, "kvizbor-bench-reveal: cannot write %s\n",
+                     qPrintable(config.fileName()));
         return 2;
     }
     config.close();
@@ -110,7 +112,8 @@ int main(int argc, char** argv)
     int reveals = 0;
     for (const double expected : {5.2, 5.4}) {
         const auto explained = [&] {
-            return window.bank().picture_kind(Picture_Set::Test_GraO, window.state().counters.Current_Question) > 0;
+            return window.bank().picture_kind(Picture_Set::Test_GraO,
+                                              window.state().counters.Current_Question) > 0;
         };
         for (int moves = 0; moves < info.Question_Count && !explained(); ++moves) {
             c.Otgowor_M[2]->click();
@@ -122,10 +125,11 @@ int main(int argc, char** argv)
         const double seconds = timed_reveal(window);
         const double off = (seconds - expected) / expected * 100;
         const std::size_t tiles = window.state().Painted_Tiles.size();
-        std::printf("reveal %d (question %d, effect %d, %zu tiles): %.3f s, expected %.1f s, %+.1f %%\n", ++reveals,
-                    question, window.state().Reveal_Effect, tiles, seconds, expected, off);
+        std::printf(
+            "reveal %d (question %d, effect %d, %zu tiles): %.3f s, expected %.1f s, %+.1f %%\n",
+            ++reveals, question, window.state().Reveal_Effect, tiles, seconds, expected, off);
         within = within && std::abs(off) <= 10 && tiles == Reveal_Tiles;
-        window.Timer1_Timer();  // the clock's tick that enables the next button
+        window.Timer1_Timer(); // the clock's tick that enables the next button
         c.cmdTest[4]->click();
     }
     if (reveals == 0) {

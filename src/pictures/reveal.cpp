@@ -42,4 +42,4 @@ int next_reveal_interval(int interval, std::int32_t Reveal_Step)
     return Reveal_Step < 52 ? interval + 2 : interval - 2;
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

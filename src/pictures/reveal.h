@@ -10,12 +10,12 @@
 
 namespace kvizbor {
 
-constexpr int Reveal_Grid = 10;                        // tiles per row and per column
+constexpr int Reveal_Grid = 10; // tiles per row and per column
 constexpr int Reveal_Tiles = Reveal_Grid * Reveal_Grid;
-constexpr int Reveal_Last_Step = Reveal_Tiles;         // the step that ends a reveal
+constexpr int Reveal_Last_Step = Reveal_Tiles; // the step that ends a reveal
 
 struct Tile_Size {
-    int width = 0;   // twips
+    int width = 0; // twips
     int height = 0;
 };
 
@@ -42,4 +42,4 @@ std::array<int, Reveal_Tiles> effect_steps(const Question_Bank& bank, int effect
 // longer while the count is below 52, 2 ms shorter from then on.
 int next_reveal_interval(int interval, std::int32_t Reveal_Step);
 
-}  // namespace kvizbor
+} // namespace kvizbor

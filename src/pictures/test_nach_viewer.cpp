@@ -50,7 +50,8 @@ QWidget* make_picture_window(QWidget* owner)
 void show_in_picture_window(QWidget* window, const QImage& source, double twips_per_pixel)
 {
     const QPoint margin(to_pixels(50, twips_per_pixel), to_pixels(50, twips_per_pixel));
-    const QSize size = source.size() + QSize(to_pixels(150, twips_per_pixel), to_pixels(350, twips_per_pixel));
+    const QSize size =
+        source.size() + QSize(to_pixels(150, twips_per_pixel), to_pixels(350, twips_per_pixel));
     auto* area = window->findChild<QScrollArea*>(QStringLiteral("page"));
     auto* box = window->findChild<Picture_Box*>(QStringLiteral("Grafika(0)"));
     box->setGeometry(QRect(margin, source.size()));
@@ -68,7 +69,7 @@ void show_in_picture_window(QWidget* window, const QImage& source, double twips_
     window->raise();
 }
 
-}  // namespace
+} // namespace
 
 void Test_Nach::connect_pictures()
 {
@@ -79,7 +80,7 @@ void Test_Nach::connect_pictures()
                 Paint_Viewer();
         });
     if (live_timers_) {
-        c_.Timer2->setTimerType(Qt::PreciseTimer);  // its intervals are a few milliseconds
+        c_.Timer2->setTimerType(Qt::PreciseTimer); // its intervals are a few milliseconds
         connect(c_.Timer2, &QTimer::timeout, this, &Test_Nach::Timer2_Timer);
     }
 }
@@ -87,7 +88,8 @@ void Test_Nach::connect_pictures()
 const QImage& Test_Nach::source_picture()
 {
     static const QImage none;
-    const Picture_Set set = state_.Picture_Mode == 2 ? Picture_Set::Test_GraO : Picture_Set::Test_GraW;
+    const Picture_Set set =
+        state_.Picture_Mode == 2 ? Picture_Set::Test_GraO : Picture_Set::Test_GraW;
     const int entry = state_.counters.Current_Question;
     if (state_.Picture_Mode == 0)
         return none;
@@ -134,7 +136,8 @@ void Test_Nach::Paint_Viewer()
     const QRect from(to_pixels(c_.HScroll_T->value(), twips_per_pixel_),
                      to_pixels(c_.VScroll_T->value(), twips_per_pixel_), c_.Picture_T->width(),
                      c_.Picture_T->height());
-    c_.Picture_T->copy_in(source_picture(), from, QPoint(c_.VScroll_T->width(), c_.HScroll_T->height()));
+    c_.Picture_T->copy_in(source_picture(), from,
+                          QPoint(c_.VScroll_T->width(), c_.HScroll_T->height()));
 }
 
 void Test_Nach::Picture_T_Click()
@@ -142,7 +145,8 @@ void Test_Nach::Picture_T_Click()
     if (state_.Picture_Mode == 0)
         return;
     const QImage& source = source_picture();
-    if (picture_fits(c_.Picture_T->width(), c_.Picture_T->height(), source.width(), source.height()))
+    if (picture_fits(c_.Picture_T->width(), c_.Picture_T->height(), source.width(),
+                     source.height()))
         return;
 
     if (!picture_window_)
@@ -151,4 +155,4 @@ void Test_Nach::Picture_T_Click()
     Paint_Viewer();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

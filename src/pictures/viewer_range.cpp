@@ -21,4 +21,4 @@ bool picture_fits(double viewer_width, double viewer_height, double picture_widt
     return viewer_width > picture_width && viewer_height > picture_height;
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

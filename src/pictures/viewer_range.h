@@ -19,4 +19,4 @@ Scroll_Range viewer_scroll_range(double picture_extent, double viewer_extent);
 bool picture_fits(double viewer_width, double viewer_height, double picture_width,
                   double picture_height);
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -45,8 +45,10 @@ void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
     if (part.isEmpty())
         return;
     const QPoint target = to + (part.topLeft() - from.topLeft());
-    const QSize needed = size().expandedTo(QSize(target.x() + part.width(), target.y() + part.height()));
-    if (drawing_.isNull() || drawing_.width() < needed.width() || drawing_.height() < needed.height()) {
+    const QSize needed =
+        size().expandedTo(QSize(target.x() + part.width(), target.y() + part.height()));
+    if (drawing_.isNull() || drawing_.width() < needed.width() ||
+        drawing_.height() < needed.height()) {
         QImage larger(needed.expandedTo(drawing_.size()), QImage::Format_ARGB32_Premultiplied);
         larger.fill(Qt::transparent);
         QPainter copy(&larger);

@@ -35,9 +35,11 @@ const std::array<const char*, 31> Descriptions = {
     "44 - zybci na kula",
     "45 - trizybec",
     "21 - 6 - от горен десен ъгъл, началото на реда е горе",
-    "22 - 7 - от горен десен ъгъл, началото на реда се променя, т.е. Номерацията върви последователно",
+    "22 - 7 - от горен десен ъгъл, началото на реда се променя, т.е. Номерацията върви "
+    "последователно",
     "23 - 8 - от долен ляв ъгъл, началото на реда е горе",
-    "24 - 9 - от долен ляв ъгъл, началото на реда се променя, т.е. Номерацията върви последователно",
+    "24 - 9 - от долен ляв ъгъл, началото на реда се променя, т.е. Номерацията върви "
+    "последователно",
     "25 - 10 - горен ляв - долен десен ъгъл",
     "26 - 11 - горен десен - долен ляв ъгъл",
     "27 - 12 - от 4-те ъгъла към вътрешността",
@@ -63,7 +65,8 @@ protected:
         const auto steps = effect_steps(*bank_, effect);
         std::vector<int> tiles;
         for (int step = 1; step <= Reveal_Tiles; ++step)
-            tiles.push_back(static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin()));
+            tiles.push_back(
+                static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin()));
         return tiles;
     }
     static std::set<int> first(int effect, int count)
@@ -86,7 +89,7 @@ std::set<int> rectangle(int top, int left, int rows, int columns)
     return tiles;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(reveal_effects, there_are_thirty_each_a_permutation_with_its_description)
 {
@@ -100,7 +103,8 @@ TEST_F(reveal_effects, there_are_thirty_each_a_permutation_with_its_description)
         std::sort(steps.begin(), steps.end());
         for (int i = 0; i < Reveal_Tiles; ++i)
             ASSERT_EQ(steps[i], i + 1);
-        EXPECT_EQ(bank_->item(List_Family::Rev_Graf, effect, 100), QString::fromUtf8(Descriptions[effect]));
+        EXPECT_EQ(bank_->item(List_Family::Rev_Graf, effect, 100),
+                  QString::fromUtf8(Descriptions[effect]));
     }
     EXPECT_EQ(distinct.size(), 30u);
 }
@@ -108,17 +112,17 @@ TEST_F(reveal_effects, there_are_thirty_each_a_permutation_with_its_description)
 TEST_F(reveal_effects, effects_21_25_and_1_begin_as_written)
 {
     const std::array<int, Reveal_Tiles> effect_21 = {
-        46, 37, 29, 22, 16, 11, 7,  4,  2,  1,  56, 47, 38, 30, 23, 17, 12, 8,  5,  3,
-        65, 57, 48, 39, 31, 24, 18, 13, 9,  6,  73, 66, 58, 49, 40, 32, 25, 19, 14, 10,
-        80, 74, 67, 59, 50, 41, 33, 26, 20, 15, 86, 81, 75, 68, 60, 51, 42, 34, 27, 21,
-        91, 87, 82, 76, 69, 61, 52, 43, 35, 28, 95, 92, 88, 83, 77, 70, 62, 53, 44, 36,
+        46, 37, 29, 22, 16, 11, 7,  4,  2,  1,  56,  47, 38, 30, 23, 17, 12, 8,  5,  3,
+        65, 57, 48, 39, 31, 24, 18, 13, 9,  6,  73,  66, 58, 49, 40, 32, 25, 19, 14, 10,
+        80, 74, 67, 59, 50, 41, 33, 26, 20, 15, 86,  81, 75, 68, 60, 51, 42, 34, 27, 21,
+        91, 87, 82, 76, 69, 61, 52, 43, 35, 28, 95,  92, 88, 83, 77, 70, 62, 53, 44, 36,
         98, 96, 93, 89, 84, 78, 71, 63, 54, 45, 100, 99, 97, 94, 90, 85, 79, 72, 64, 55};
     EXPECT_EQ(effect_steps(*bank_, 21), effect_21);
 
     const auto effect_25 = effect_steps(*bank_, 25);
     EXPECT_EQ(std::vector<int>(effect_25.begin(), effect_25.begin() + 10),
               (std::vector<int>{1, 4, 9, 16, 25, 36, 49, 64, 81, 100}));
-    EXPECT_EQ(first(1, 10), rectangle(0, 0, 1, 10));  // the whole top row, then the hourglass
+    EXPECT_EQ(first(1, 10), rectangle(0, 0, 1, 10)); // the whole top row, then the hourglass
 }
 
 TEST_F(reveal_effects, the_first_tiles_lie_where_the_description_says)
@@ -131,21 +135,22 @@ TEST_F(reveal_effects, the_first_tiles_lie_where_the_description_says)
         std::set<int> tiles;
     };
     const Row rows[] = {
-        {3, 25, rectangle(0, 0, 5, 5)},  // the upper left square first
+        {3, 25, rectangle(0, 0, 5, 5)}, // the upper left square first
         {4, 25, rectangle(0, 0, 5, 5)},
-        {4, 1, {44}},                    // from the centre
-        {13, 9, rectangle(1, 1, 3, 3)},  // a square of 3 × 3
-        {14, 36, [] {                    // the outer square
+        {4, 1, {44}},                   // from the centre
+        {13, 9, rectangle(1, 1, 3, 3)}, // a square of 3 × 3
+        {14, 36,
+         [] { // the outer square
              std::set<int> ring = rectangle(0, 0, 10, 10);
              for (const int inner : rectangle(1, 1, 8, 8))
                  ring.erase(inner);
              return ring;
          }()},
-        {21, 1, {9}},  // from the upper right
+        {21, 1, {9}}, // from the upper right
         {22, 1, {9}},
         {23, 1, {90}}, // from the lower left
         {24, 1, {90}},
-        {25, 1, {0}},  // from the upper left
+        {25, 1, {0}}, // from the upper left
         {26, 1, {9}},
         {27, 4, corners},
         {28, 1, {0}},

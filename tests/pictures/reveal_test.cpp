@@ -13,16 +13,17 @@ TEST(reveal_tiles, the_area_is_the_smaller_of_picture_and_viewer_rounded_then_a_
         int tile_width, tile_height;
     };
     const Row rows[] = {
-        {4500, 4500, 3405, 3345, 340, 334},  // larger than the viewer: the viewer's area
-        {1800, 1500, 3405, 3345, 180, 150},  // smaller: the picture's own area
-        {1800, 4500, 3405, 3345, 180, 334},  // each direction on its own
-        {3405, 3345, 3405, 3345, 340, 334},  // as large as the viewer
-        {9.5, 10.5, 3405, 3345, 1, 1},       // rounded (halves to even) before the division
+        {4500, 4500, 3405, 3345, 340, 334}, // larger than the viewer: the viewer's area
+        {1800, 1500, 3405, 3345, 180, 150}, // smaller: the picture's own area
+        {1800, 4500, 3405, 3345, 180, 334}, // each direction on its own
+        {3405, 3345, 3405, 3345, 340, 334}, // as large as the viewer
+        {9.5, 10.5, 3405, 3345, 1, 1},      // rounded (halves to even) before the division
         {8.5, 19.4, 3405, 3345, 0, 1},
-        {0, 0, 3405, 3345, 0, 0},            // a picture that did not decode
+        {0, 0, 3405, 3345, 0, 0}, // a picture that did not decode
     };
     for (const Row& row : rows) {
-        const Tile_Size tile = reveal_tile_size(row.picture_width, row.picture_height, row.viewer_width, row.viewer_height);
+        const Tile_Size tile = reveal_tile_size(row.picture_width, row.picture_height,
+                                                row.viewer_width, row.viewer_height);
         EXPECT_EQ(tile.width, row.tile_width) << row.picture_width;
         EXPECT_EQ(tile.height, row.tile_height) << row.picture_height;
     }
@@ -34,8 +35,8 @@ TEST(reveal_tiles, a_step_reveals_the_last_tile_that_holds_its_number)
     items[0] = QStringLiteral("1");
     items[37] = QStringLiteral("2");
     items[12] = QStringLiteral("3");
-    items[95] = QStringLiteral("3");      // a second tile with the same step: the later one wins
-    items[50] = QStringLiteral("4.5");    // no whole number matches no step
+    items[95] = QStringLiteral("3");   // a second tile with the same step: the later one wins
+    items[50] = QStringLiteral("4.5"); // no whole number matches no step
     items[51] = QStringLiteral("x");
     items.append(QStringLiteral("описание"));
     Question_Bank bank;
@@ -62,7 +63,8 @@ TEST(reveal_rhythm, the_delays_grow_to_the_fifty_first_tile_then_shrink)
     };
     const Row rows[] = {{0, 1, 2}, {100, 51, 102}, {102, 52, 100}, {4, 101, 2}, {10, 200, 8}};
     for (const Row& row : rows)
-        EXPECT_EQ(next_reveal_interval(row.interval, row.step_after_tick), row.next) << row.step_after_tick;
+        EXPECT_EQ(next_reveal_interval(row.interval, row.step_after_tick), row.next)
+            << row.step_after_tick;
 
     // The whole first reveal of a run: the first tick starts it, ticks 2 to 101 paint steps 1 to
     // 100; the delays before them add up to 5.2 seconds, and 2 ms more stay for the next reveal.

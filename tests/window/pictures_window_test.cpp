@@ -28,17 +28,20 @@ protected:
     // that the viewer is 227 × 223 pixels (3405 × 3345 twips).
     void start_pictures()
     {
-        const QString folder =
-            QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../banks/pictures"));
+        const QString folder = QFileInfo(QStringLiteral(__FILE__))
+                                   .dir()
+                                   .absoluteFilePath(QStringLiteral("../banks/pictures"));
         Bank_Error error;
         auto bank = load_bank(folder, &error);
         ASSERT_TRUE(bank) << error.text.toStdString();
-        window = std::make_unique<Test_Nach>(std::move(*bank), Services{messages, popups, end, clock, 12345u}, false);
+        window = std::make_unique<Test_Nach>(std::move(*bank),
+                                             Services{messages, popups, end, clock, 12345u}, false);
         window->Form_Load();
         window->show_maximised();
         QApplication::processEvents();
         const QSize client = window->client_size();
-        window->resize(window->width() + 792 - client.width(), window->height() + 554 - client.height());
+        window->resize(window->width() + 792 - client.width(),
+                       window->height() + 554 - client.height());
         QApplication::processEvents();
         ASSERT_EQ(c().Picture_T->size(), QSize(227, 223));
     }
@@ -61,21 +64,29 @@ protected:
         window->Timer2_Timer();
         return true;
     }
-    QImage source(Picture_Set set, int entry) const { return QImage::fromData(window->bank().picture(set, entry)); }
+    QImage source(Picture_Set set, int entry) const
+    {
+        return QImage::fromData(window->bank().picture(set, entry));
+    }
     // The point of the viewer's box where the view's pixel (x, y) is drawn.
-    QPoint in_box(int x, int y) const { return {c().VScroll_T->width() + x, c().HScroll_T->height() + y}; }
+    QPoint in_box(int x, int y) const
+    {
+        return {c().VScroll_T->width() + x, c().HScroll_T->height() + y};
+    }
     // The tiles in the order of the steps of an effect.
     std::vector<std::uint8_t> effect_order(int effect) const
     {
         const auto steps = effect_steps(window->bank(), effect);
         std::vector<std::uint8_t> order;
         for (int step = 1; step <= Reveal_Tiles; ++step)
-            order.push_back(static_cast<std::uint8_t>(std::find(steps.begin(), steps.end(), step) - steps.begin()));
+            order.push_back(static_cast<std::uint8_t>(std::find(steps.begin(), steps.end(), step) -
+                                                      steps.begin()));
         return order;
     }
     bool viewer_enabled() const
     {
-        return c().Picture_T->isEnabled() && c().HScroll_T->isEnabled() && c().VScroll_T->isEnabled();
+        return c().Picture_T->isEnabled() && c().HScroll_T->isEnabled() &&
+               c().VScroll_T->isEnabled();
     }
 };
 
@@ -90,7 +101,7 @@ void expect_range(const QScrollBar* bar, Range range, const char* which)
     EXPECT_EQ(bar->pageStep(), range.small_change) << which;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(pictures_window, the_shipped_bank_shows_no_picture_and_reveals_none)
 {
@@ -147,11 +158,12 @@ TEST_F(pictures_window, the_viewer_copies_the_scrolled_part_one_to_one_and_keeps
 {
     begin(0);
     const QImage question = source(Picture_Set::Test_GraW, 1);
-    c().HScroll_T->setValue(300);  // 20 pixels
-    c().VScroll_T->setValue(150);  // 10 pixels
+    c().HScroll_T->setValue(300); // 20 pixels
+    c().VScroll_T->setValue(150); // 10 pixels
     const QImage& drawing = c().Picture_T->drawing();
     for (const QPoint view : {QPoint(0, 0), QPoint(100, 50), QPoint(216, 212)})
-        EXPECT_EQ(drawing.pixel(in_box(view.x(), view.y())), question.pixel(view + QPoint(20, 10))) << view.x();
+        EXPECT_EQ(drawing.pixel(in_box(view.x(), view.y())), question.pixel(view + QPoint(20, 10)))
+            << view.x();
 
     // The explanation picture, shown at once, keeps the scroll values and gets its own ranges.
     answer();
@@ -173,13 +185,13 @@ TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fi
 
     struct Row {
         int question;
-        QSize window_size;  // the picture and 150 × 350 twips; empty: the window stays as it was
+        QSize window_size; // the picture and 150 × 350 twips; empty: the window stays as it was
     };
     const Row rows[] = {
         {1, {361 + 10, 290 + 23}},
-        {2, {}},                    // no picture: the click does nothing
-        {3, {227 + 10, 223 + 23}},  // exactly as large as the viewer: it does not fit inside
-        {4, {}},                    // fits inside
+        {2, {}},                   // no picture: the click does nothing
+        {3, {227 + 10, 223 + 23}}, // exactly as large as the viewer: it does not fit inside
+        {4, {}},                   // fits inside
     };
     QSize last;
     for (const Row& row : rows) {
@@ -197,11 +209,12 @@ TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fi
             EXPECT_TRUE(shown->isVisible());
             EXPECT_EQ(shown->size(), last);
             EXPECT_EQ(shown->windowType(), Qt::Tool);
-            EXPECT_FALSE(shown->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_FALSE(shown->windowFlags() &
+                         (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             EXPECT_EQ(shown->windowModality(), Qt::NonModal);
             const auto* box = shown->findChild<Picture_Box*>(QStringLiteral("Grafika(0)"));
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->pos(), QPoint(3, 3));  // 50 twips
+            EXPECT_EQ(box->pos(), QPoint(3, 3)); // 50 twips
             EXPECT_EQ(box->own_picture().size(), last - QSize(10, 23));
         }
         answer();
@@ -211,16 +224,18 @@ TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fi
     EXPECT_EQ(s().counters.Current_Question, 5);
 }
 
-TEST_F(pictures_window, a_reveal_copies_the_hundred_tiles_in_the_effects_order_while_the_clock_stands)
+TEST_F(pictures_window,
+       a_reveal_copies_the_hundred_tiles_in_the_effects_order_while_the_clock_stands)
 {
     begin(1);
     window->Timer1_Timer();
     answer();
     explain();
     const int seconds = s().Test_Seconds;
-    EXPECT_EQ(s().Reveal_Effect, ordered_number(1, s().order.Order_Multiplier, s().order.Order_Offset, 30));
+    EXPECT_EQ(s().Reveal_Effect,
+              ordered_number(1, s().order.Order_Multiplier, s().order.Order_Offset, 30));
     EXPECT_EQ(s().Picture_Mode, 2);
-    EXPECT_EQ(s().Reveal_Step, 1);  // the first tick only starts the rhythm
+    EXPECT_EQ(s().Reveal_Step, 1); // the first tick only starts the rhythm
     EXPECT_TRUE(s().Painted_Tiles.empty());
     EXPECT_TRUE(c().Picture_T->own_picture().isNull());
     EXPECT_TRUE(c().Picture_T->drawing().isNull());
@@ -243,7 +258,8 @@ TEST_F(pictures_window, a_reveal_copies_the_hundred_tiles_in_the_effects_order_w
         if (ticks == 40) {
             // Tile 40 is in, tile 41 not yet; each tile lies where the picture's part lies.
             const auto tile_point = [](int index) {
-                return QPoint(std::lround((index % 10 * 340 + 170) / 15.0), std::lround((index / 10 * 334 + 167) / 15.0));
+                return QPoint(std::lround((index % 10 * 340 + 170) / 15.0),
+                              std::lround((index / 10 * 334 + 167) / 15.0));
             };
             const QImage& drawing = c().Picture_T->drawing();
             const QPoint in = tile_point(order[39]);
@@ -273,7 +289,7 @@ TEST_F(pictures_window, a_picture_smaller_than_the_viewer_is_tiled_by_its_own_si
     answer();
     next();
     answer();
-    explain();  // question 2: 120 × 100 pixels, tiles of 12 × 10
+    explain(); // question 2: 120 × 100 pixels, tiles of 12 × 10
     const QImage explanation = source(Picture_Set::Test_GraO, 2);
     for (int step = 1; step <= 99; ++step)
         ASSERT_TRUE(tick_reveal());
@@ -290,7 +306,7 @@ TEST_F(pictures_window, a_picture_smaller_than_the_viewer_is_tiled_by_its_own_si
         }
     }
     EXPECT_EQ(drawing.size(), c().Picture_T->size());
-    EXPECT_EQ(qAlpha(drawing.pixel(in_box(120, 50))), 0);  // nothing beyond the picture
+    EXPECT_EQ(qAlpha(drawing.pixel(in_box(120, 50))), 0); // nothing beyond the picture
 }
 
 TEST_F(pictures_window, the_ticks_slow_down_then_speed_up_and_each_reveal_ends_two_ms_slower)
@@ -335,7 +351,7 @@ TEST_F(pictures_window, explain_again_during_a_reveal_starts_it_from_step_one)
     EXPECT_EQ(s().Reveal_Step, 1);
     EXPECT_TRUE(s().Painted_Tiles.empty());
     EXPECT_TRUE(c().Picture_T->drawing().isNull());
-    EXPECT_EQ(c().Timer2->interval(), interval + 2);  // the rhythm goes on from where it was
+    EXPECT_EQ(c().Timer2->interval(), interval + 2); // the rhythm goes on from where it was
     int ticks = 0;
     while (tick_reveal())
         ++ticks;
@@ -354,7 +370,7 @@ TEST_F(pictures_window, leaving_the_question_during_a_reveal_ends_it)
         tick_reveal();
     const int seconds = s().Test_Seconds;
 
-    previous();  // the previous-question button stays usable during a reveal
+    previous(); // the previous-question button stays usable during a reveal
     ASSERT_EQ(s().counters.Current_Question, 1);
     EXPECT_FALSE(c().Timer2->isActive());
     EXPECT_TRUE(c().Timer1->isActive());
@@ -362,7 +378,8 @@ TEST_F(pictures_window, leaving_the_question_during_a_reveal_ends_it)
     EXPECT_EQ(s().Picture_Mode, 1);
     EXPECT_EQ(c().Picture_T->own_picture().size(), QSize(361, 290));
     expect_range(c().HScroll_T, {2010, 201}, "question 1");
-    EXPECT_EQ(c().Picture_T->drawing().pixel(in_box(0, 0)), source(Picture_Set::Test_GraW, 1).pixel(0, 0));
+    EXPECT_EQ(c().Picture_T->drawing().pixel(in_box(0, 0)),
+              source(Picture_Set::Test_GraW, 1).pixel(0, 0));
     window->Timer1_Timer();
     EXPECT_EQ(s().Test_Seconds, seconds + 1);
     EXPECT_TRUE(c().cmdTest[4]->isEnabled());
