@@ -8,6 +8,7 @@ packages=(
   libgtest-dev
   fonts-liberation2
   python3 xvfb xauth imagemagick xdotool
+  dpkg-dev file
 )
 
 missing=()

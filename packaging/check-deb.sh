@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# CI: builds the Debian package, installs it with its dependencies as on a classroom machine,
+# checks that both programs start from PATH, and removes the package again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packaging/build-deb.sh
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+apt_get() { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "$@"; }
+package=$(ls build-deb/kvizbor_*.deb)
+# The package lists are read only when a dependency has to be fetched.
+apt_get install -y -qq "./$package" || { apt_get update -qq && apt_get install -y -qq "./$package"; }
+
+work=$(mktemp -d "$PWD/build-deb/check.XXXXXX")
+program=
+finish() {
+  if [ -n "$program" ]; then
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  fi
+  cd / && rm -rf "$work"
+  apt_get remove -y -qq kvizbor >/dev/null || echo "check-deb: could not remove the package kvizbor" >&2
+}
+trap finish EXIT
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+[ "$(command -v kvizbor)" = /usr/bin/kvizbor ] || fail "kvizbor is not installed in /usr/bin"
+[ "$(command -v kvizbor-cfg)" = /usr/bin/kvizbor-cfg ] || fail "kvizbor-cfg is not installed in /usr/bin"
+for file in /usr/share/applications/kvizbor.desktop /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
+            /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings; do
+  [ -f "$file" ] || fail "$file is missing"
+done
+
+# A TEST folder on this disk, set up the way the teacher's guide says.
+mkdir -p "$work/TEST"
+cd "$work/TEST"
+kvizbor-cfg init ZX_TEMA5 > settings || fail "kvizbor-cfg init failed"
+kvizbor-cfg write /usr/share/doc/kvizbor/examples/demo.settings ZX_TEMA5.CFG || fail "kvizbor-cfg write failed"
+QT_QPA_PLATFORM=offscreen kvizbor &
+program=$!
+sleep 2
+kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended within 2 s"; }
+[ -f ZX_TEMA5.0AS ] || fail "kvizbor runs but took no lock file in $PWD"
+echo "check-deb: $package installs, and kvizbor and kvizbor-cfg start from PATH"
