@@ -8,8 +8,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace kvizbor {
 namespace {
@@ -22,29 +25,75 @@ constexpr std::array<QRgb, 16> cga_palette = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
     0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-using Points_By_Colour = std::array<QList<QPointF>, cga_palette.size()>;
+// Half the width of each pixel row of one point at the drawing width: a disc 15 pixels across.
+constexpr std::array<int, Flash_Draw_Width> dot_rows = {2, 4, 5, 6, 6, 7, 7, 7, 7, 7, 6, 6, 5, 4, 2};
 
-// Random points over an area, each in a colour number Round(r × draw width) Mod 255.
-Points_By_Colour flash_points(Random_Source& random, QSize area)
+// Rows of pixels whose points are drawn together, so that the rows stay in the cache.
+constexpr int Flash_Band = 16;
+
+struct Flash_Point {
+    int x = 0;
+    int y = 0;
+    QRgb colour = 0;
+};
+
+// Random places over the area, each in colour number Round(r × draw width) Mod 255.
+std::vector<Flash_Point> flash_points(Random_Source& random, QSize area)
 {
-    Points_By_Colour points;
-    for (auto& list : points)
-        list.reserve(Flash_Points / static_cast<int>(points.size()) * 2);
-    for (int i = 0; i < Flash_Points; ++i) {
-        const double x = random.next() * area.width();
-        const double y = random.next() * area.height();
+    std::vector<Flash_Point> points(Flash_Points);
+    for (Flash_Point& point : points) {
+        point.x = static_cast<int>(random.next() * static_cast<float>(area.width()));
+        point.y = static_cast<int>(random.next() * static_cast<float>(area.height()));
         const auto colour = round_half_even(random.next() * Flash_Draw_Width) % 255;
-        points[static_cast<std::size_t>(colour)].append(QPointF(x, y));
+        point.colour = 0xFF000000u | cga_palette[static_cast<std::size_t>(colour)];
     }
     return points;
 }
 
-// The coloured points over the whole client area, for as long as the widget lives.
+// The points by bands of rows from the top, in their own order within a band.
+std::vector<Flash_Point> by_bands(const std::vector<Flash_Point>& points, int height)
+{
+    std::vector<std::size_t> start(static_cast<std::size_t>(height / Flash_Band) + 2);
+    for (const Flash_Point& point : points)
+        ++start[static_cast<std::size_t>(point.y / Flash_Band) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<Flash_Point> sorted(points.size());
+    for (const Flash_Point& point : points)
+        sorted[start[static_cast<std::size_t>(point.y / Flash_Band)]++] = point;
+    return sorted;
+}
+
+// The window's background with every point drawn on it at the drawing width. The pixels are
+// written directly: a painter's wide round points would take many frames, and the flash must
+// come and go within one.
+QImage flash_image(const std::vector<Flash_Point>& points, QSize area, QColor background)
+{
+    QImage image(area, QImage::Format_RGB32);
+    image.fill(background);
+    QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    constexpr int half = Flash_Draw_Width / 2;
+    for (const Flash_Point& point : by_bands(points, area.height())) {
+        const int first = std::max(0, half - point.y);
+        const int last = std::min(Flash_Draw_Width - 1, area.height() - 1 - point.y + half);
+        for (int row = first; row <= last; ++row) {
+            const int reach = dot_rows[static_cast<std::size_t>(row)];
+            QRgb* const line = pixels + (point.y - half + row) * stride;
+            std::fill(line + std::max(0, point.x - reach),
+                      line + std::min(area.width() - 1, point.x + reach) + 1, point.colour);
+        }
+    }
+    return image;
+}
+
+// The coloured points over the whole client area, for as long as the widget lives. It is
+// opaque, so that showing it repaints nothing beneath it.
 class Flash_Overlay final : public QWidget {
 public:
-    Flash_Overlay(QWidget* area, Points_By_Colour points) : QWidget(area), points_(std::move(points))
+    Flash_Overlay(QWidget* area, QImage points) : QWidget(area), points_(std::move(points))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(area->rect());
     }
 
@@ -52,15 +101,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        for (std::size_t colour = 0; colour < points_.size(); ++colour) {
-            painter.setPen(QPen(QColor(cga_palette[colour]), Flash_Draw_Width, Qt::SolidLine,
-                                Qt::RoundCap));
-            painter.drawPoints(points_[colour].constData(), static_cast<int>(points_[colour].size()));
-        }
+        painter.drawImage(0, 0, points_);
     }
 
 private:
-    Points_By_Colour points_;
+    QImage points_;
 };
 
 // Clears the flag however the tick ends.
@@ -176,7 +221,10 @@ void Test_Nach::Show_Penalty()
 {
     // The source is made at registration, before the clock first ticks.
     if (state_.counters.Penalty_Start == state_.Test_Seconds && random_) {
-        Flash_Overlay flash(c_.client, flash_points(*random_, c_.client->size()));
+        const QSize area = c_.client->size();
+        Flash_Overlay flash(c_.client,
+                            flash_image(flash_points(*random_, area), area,
+                                        c_.client->palette().color(QPalette::Window)));
         flash.show();
         flash.raise();
         flash.repaint();
