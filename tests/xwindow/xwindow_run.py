@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""Drives the real kvizbor window on an X server (Xvfb, no window manager) with real input
+events from xdotool, as a student at the keyboard and mouse would, and checks the files the
+program leaves in its TEST folder. Run under xvfb-run; screenshots of every step are kept.
+
+  xwindow_run.py attempt ...   register, answer three questions, grade, exit with "Да"
+  xwindow_run.py lock ...      a killed run blocks the next start with message 10 until the
+                               lock file is deleted
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+TEST_ID = "ZX_TEMA5"
+QUESTIONS = 21
+RESULTS_FILE = TEST_ID + "09.CSV"
+LOCK_FILE = TEST_ID + ".0AS"
+SETTINGS = f"""\
+test_id = {TEST_ID}
+allow_going_back = 1
+move_on_unanswered = 1
+show_grade = 1
+require_registration = 1
+single_answer_buttons = 1
+answer_numbering = 7
+show_time_label = 1
+results_output = 1
+results_file_number = 9
+50 = Среден (3.00)
+65 = Добър (4.00)
+80 = Много добър (5.00)
+90 = Отличен (6.00)
+"""
+
+# The designed client area and the places of the controls the student uses, in twips
+# [left, top, width, height]; controls in a frame are given relative to the client area.
+DESIGN_SIZE = (11880, 8310)
+CONTROLS = {
+    "Text_Dru(0)": (3650, 7050, 4300, 400),
+    "klas(0)": (8000, 7050, 700, 300),  # the edit part, left of the arrow; the height follows the font
+    "klas(1)": (8950, 7050, 700, 300),
+    "cmdTest(0)": (10000, 7050, 1100, 400),
+    "cmdTest(1)": (10000, 6600, 1100, 400),
+    "cmdTest(4)": (4450, 6600, 690, 400),
+}
+for i, top in enumerate((840, 1560, 2280, 3000), start=1):
+    CONTROLS[f"Otgowor_E({i})"] = (840 + 120, 800 + top, 200, 250)  # in Frame(1)
+
+WINDOW_BACKGROUND = "#410000"  # the designed colour 65
+MESSAGE_TITLE = "^Квизбор$"
+START_CAPTION = "Версия 1.36"
+# The student's answers to questions 1 to 3 (the order is not shuffled): option button numbers.
+ANSWERS = (2, 1, 3)
+NAME, NUMBER, KLAS = "Иван Петров Тестов", "7", "10б"
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*command, timeout=20):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise Failure(f"{' '.join(command)}: {done.stderr.strip() or done.returncode}")
+    return done.stdout
+
+
+def xdotool(*words):
+    return run("xdotool", *words)
+
+
+def wait_for(what, probe, timeout=30.0, every=0.2):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"gave up waiting for {what} after {timeout:.0f} s")
+        time.sleep(every)
+
+
+def visible_windows(name):
+    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                          capture_output=True, text=True, timeout=20)
+    return done.stdout.split()  # xdotool exits 1 when it finds nothing
+
+
+class Session:
+    def __init__(self, args):
+        self.kvizbor = os.path.abspath(args.kvizbor)
+        self.shots = os.path.abspath(args.shots)
+        self.scenario = args.scenario
+        self.bank = os.path.abspath(args.bank)
+        self.test = os.path.join(os.path.abspath(args.work), "TEST")
+        self.program = None
+        self.shot_number = 0
+        self.window = None
+        self.client = None  # left, top, width, height of the client area on the screen
+        self.menu_top = 0
+
+        shutil.rmtree(args.work, ignore_errors=True)
+        os.makedirs(self.test)
+        os.makedirs(self.shots, exist_ok=True)
+        for old in os.listdir(self.shots):
+            if old.startswith(self.scenario + "-"):
+                os.remove(os.path.join(self.shots, old))
+        settings = os.path.join(args.work, "run.settings")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(SETTINGS)
+        run(args.cfg, "write", settings, os.path.join(self.test, TEST_ID + ".CFG"))
+        runtime = os.path.join(os.path.abspath(args.work), "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+
+    # ---- the program ----
+    def start(self):
+        self.program = subprocess.Popen([self.kvizbor], cwd=self.test, env=self.env)
+
+    def wait_end(self, timeout=60.0):
+        try:
+            status = self.program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"kvizbor did not end within {timeout:.0f} s")
+        self.program = None
+        return status
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.program and self.program.poll() is None:
+            self.program.send_signal(sig)
+            self.program.wait(timeout=20)
+        self.program = None
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
+
+    # ---- the screen ----
+    def screenshot(self, what):
+        self.shot_number += 1
+        path = os.path.join(self.shots, f"{self.scenario}-{self.shot_number:02d}-{what}.png")
+        run("import", "-window", "root", path)
+        return path
+
+    def wait_window(self):
+        def found():
+            if not self.running():
+                raise Failure(f"kvizbor ended with status {self.program.returncode} before its window came up")
+            return visible_windows(START_CAPTION)
+        self.window = wait_for("the main window", found)[0]
+        time.sleep(1.0)  # the first paint
+
+    def measure_client(self, shot):
+        """The client area lies under the menu bar: its first row of the window background."""
+        geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", self.window).split())
+        left, top = int(geometry["X"]), int(geometry["Y"])
+        width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
+        if (width, height) != screen:
+            raise Failure(f"the window is {width}x{height}, the screen {screen[0]}x{screen[1]}: it must fill the screen")
+        column = run("convert", shot, "-crop", f"1x100+{left + 3}+{top}", "-depth", "8", "txt:-")
+        rows = [int(m.group(1)) for m in re.finditer(r"^0,(\d+):.*" + WINDOW_BACKGROUND, column, re.M | re.I)]
+        if not rows or not 10 <= rows[0] <= 60:
+            raise Failure(f"no menu bar of a plausible height above the client area in {shot}")
+        self.menu_top = top
+        self.client = (left, top + rows[0], width, height - rows[0])
+
+    def point(self, control):
+        """The centre of a control, from its designed place scaled to the client area."""
+        left, top, width, height = CONTROLS[control]
+        cx, cy, cw, ch = self.client
+        return (cx + round((left + width / 2) * cw / DESIGN_SIZE[0]),
+                cy + round((top + height / 2) * ch / DESIGN_SIZE[1]))
+
+    def click(self, control, pause=0.5):
+        x, y = self.point(control)
+        xdotool("mousemove", str(x), str(y), "click", "1")
+        time.sleep(pause)
+
+    def click_menu_bar(self, x, pause=0.5):
+        """A click x pixels from the left of the menu bar, half-way down it."""
+        xdotool("mousemove", str(self.client[0] + x), str((self.menu_top + self.client[1]) // 2), "click", "1")
+        time.sleep(pause)
+
+    def type_into(self, control, text):
+        self.click(control, pause=0.3)
+        xdotool("type", "--delay", "60", text)
+        time.sleep(0.3)
+
+    def answer_message(self, what, *keys):
+        box = wait_for(f"the message box ({what})", lambda: visible_windows(MESSAGE_TITLE))[0]
+        time.sleep(0.5)
+        self.screenshot(what)
+        xdotool("windowfocus", box)
+        time.sleep(0.2)
+        for key in keys:
+            xdotool("key", key)
+            time.sleep(0.3)
+        wait_for(f"the message box ({what}) to close", lambda: box not in visible_windows(MESSAGE_TITLE), timeout=15)
+
+
+def bank_key(bank, q):
+    with open(os.path.join(bank, f"q{q:02d}.txt"), encoding="utf-8") as f:
+        match = re.search(r'^key\s*=\s*"([01]{6}.)"', f.read(), re.M)
+    if not match:
+        raise Failure(f"no key in question {q} of the bank {bank}")
+    return match.group(1)
+
+
+def check_results(session):
+    path = os.path.join(session.test, RESULTS_FILE)
+    if not os.path.isfile(path):
+        raise Failure(f"no results file {RESULTS_FILE}: {os.listdir(session.test)}")
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\r\n"):
+        raise Failure("the results file does not end with CR LF")
+    lines = data.decode("cp1251").split("\r\n")[:-1]
+    if len(lines) != 2 + QUESTIONS:
+        raise Failure(f"{len(lines)} lines in the results file, expected a header, a summary and {QUESTIONS} questions")
+    header = lines[0].split(",")
+    expect(header[:6], ["Име на теста", "клас", "№ в клас", "Име презиме фамилия", "", " Дата "], "header")
+    expect(header[9:], [" Вид пермутация ", "1234", " Допълнителни "], "header's end")
+    summary = lines[1].split(",")
+    expect([summary[0], summary[2]], ["% успеваемост: ", "Словесна оценка "], "summary")
+    if len(summary) != 11 or not summary[1].endswith("%"):
+        raise Failure(f"summary line {lines[1]!r}")
+    for q in range(1, QUESTIONS + 1):
+        fields = lines[1 + q].split(",")
+        code = "000000"
+        if q <= len(ANSWERS):
+            code = "".join("1" if i == ANSWERS[q - 1] else "0" for i in range(1, 7))
+        key = bank_key(session.bank, q)[:4]
+        validity = 0 if code == "000000" else (1 if code[:4] == key else -1)
+        expect(fields[:7], [TEST_ID, KLAS, NUMBER, NAME, f" {q}", code[:4] + "  ", f"{validity:2d}_{key}  "],
+               f"question line {q}")
+        tries = int(fields[9])
+        if (q <= len(ANSWERS)) != (tries >= 1):
+            raise Failure(f"question line {q}: {tries} tries")
+
+
+def expect(actual, wanted, what):
+    if actual != wanted:
+        raise Failure(f"{what}: {actual!r}, expected {wanted!r}")
+
+
+def attempt(session):
+    session.start()
+    session.wait_window()
+    session.measure_client(session.screenshot("start"))
+
+    session.type_into("Text_Dru(0)", NAME)
+    session.type_into("klas(0)", NUMBER)
+    session.type_into("klas(1)", KLAS)
+    session.screenshot("registration")
+    session.click("cmdTest(0)")
+    caption = lambda: "Версия" not in xdotool("getwindowname", session.window)
+    wait_for("the first question (the caption becomes the topic)", caption, timeout=15)
+
+    for position, answer in enumerate(ANSWERS, start=1):
+        session.click(f"Otgowor_E({answer})")
+        session.screenshot(f"question-{position}")
+        if position < len(ANSWERS):
+            session.click("cmdTest(4)")
+    session.click("cmdTest(1)")  # "Оцени" before the compulsory five questions: message 25
+    session.answer_message("message-25", "Return")
+
+    session.click_menu_bar(20)  # "Изход", the first item of the menu bar
+    session.answer_message("exit-question", "Tab", "Return")  # from the default "Не" to "Да"
+    status = session.wait_end()
+    if status != 0:
+        raise Failure(f"kvizbor ended with status {status} after the exit command")
+    if os.path.exists(os.path.join(session.test, LOCK_FILE)):
+        raise Failure("the lock file is still there after the exit command")
+    check_results(session)
+
+
+def lock(session):
+    lock_path = os.path.join(session.test, LOCK_FILE)
+    session.start()
+    session.wait_window()
+    session.screenshot("running")
+    if not os.path.isfile(lock_path) or os.path.getsize(lock_path) != 0:
+        raise Failure("a running kvizbor holds no empty lock file")
+    session.kill()  # a crash or a pulled plug: the lock stays
+
+    session.start()
+    session.answer_message("message-10", "Return")
+    status = session.wait_end()
+    if status != 10:
+        raise Failure(f"the start after a killed run ended with status {status}, expected 10")
+    if not os.path.isfile(lock_path) or os.path.getsize(lock_path) != 0:
+        raise Failure("message 10 must leave the empty lock file as it was")
+
+    os.remove(lock_path)  # what the teacher does
+    session.start()
+    session.wait_window()
+    session.screenshot("after-clearing")
+    session.kill(signal.SIGTERM)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=["attempt", "lock"])
+    parser.add_argument("--kvizbor", required=True)
+    parser.add_argument("--cfg", required=True)
+    parser.add_argument("--bank", required=True, help="the bank folder compiled into kvizbor")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("no DISPLAY: run this under xvfb-run")
+    session = Session(args)
+    try:
+        {"attempt": attempt, "lock": lock}[args.scenario](session)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        try:
+            print(f"last screen: {session.screenshot('failure')}", file=sys.stderr)
+        except (Failure, subprocess.TimeoutExpired):
+            pass
+        sys.exit(f"xwindow {args.scenario}: {failure}")
+    finally:
+        session.kill()
+    print(f"xwindow {args.scenario}: passed; screenshots in {session.shots}")
+
+
+if __name__ == "__main__":
+    main()
