@@ -98,9 +98,13 @@ void Test_Nach::Confirm_Exit()
 {
     if (Greska_Otgowor1(2) != QStringLiteral("Yes"))
         return;
+    // The results reach the disk before the lock file goes, so that a kill in between still
+    // leaves the empty lock file of a broken run, never a registered attempt without a trace.
+    if (state_.settings[36] > 0)
+        Write_Results_Records();
     if (state_.Drive_Type == Fixed)
         lock_.remove();
-    Finish_Program();
+    end_program(0);
 }
 
 void Test_Nach::Finish_Program()
