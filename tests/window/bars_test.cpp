@@ -3,8 +3,6 @@
 
 #include "results_student.h"
 
-#include <QApplication>
-
 using namespace kvizbor;
 using namespace kvizbor::testing;
 
@@ -12,14 +10,6 @@ namespace {
 
 class bars_window : public Student_Window {
 protected:
-    // The client area as the capture saw it, so that a twip of the bars is 1/15 pixel.
-    void at_captured_size(int factor = 1)
-    {
-        QApplication::processEvents();  // the maximised size has arrived
-        window->resize(window->size() + QSize(792, 554) * factor - window->client_size());
-        QApplication::processEvents();
-        ASSERT_EQ(window->client_size(), QSize(792, 554) * factor);
-    }
     int tally_visible() const
     {
         return static_cast<int>(c().Shape_Lenta[2]->isVisible()) + c().Shape_Lenta[3]->isVisible() +
@@ -33,7 +23,7 @@ TEST_F(bars_window, twenty_one_correct_steps_of_285_leave_15_units_of_white)
 {
     write_config({{15, 1}, {3, 1}, {2, 1}});
     start();
-    at_captured_size();
+    resize_client(captured_client());
     register_student();
     for (int position = 1; position < 21; ++position) {
         answer_correctly();
@@ -58,7 +48,7 @@ TEST_F(bars_window, a_wrong_step_grows_the_red_part_upwards_under_the_green)
 {
     write_config({{15, 1}, {6, 1}});
     start();
-    at_captured_size();
+    resize_client(captured_client());
     register_student();
     answer_wrongly();
     next();
@@ -130,7 +120,7 @@ TEST_F(bars_window, a_step_is_drawn_at_the_scale_of_the_window_now)
 {
     write_config({{15, 1}, {6, 1}});
     start();
-    at_captured_size(2);
+    resize_client(captured_client() * 2);
     register_student();
     answer_correctly();
     next();
@@ -143,7 +133,7 @@ TEST_F(bars_window, the_strip_fills_at_once_without_a_time_limit)
 {
     write_config({{36, 1}});
     start();
-    at_captured_size();
+    resize_client(captured_client());
     register_student();
     exit_test();
     EXPECT_TRUE(c().Shape_Lenta[5]->isVisible());
@@ -157,7 +147,7 @@ TEST_F(bars_window, the_strip_moves_one_step_per_question_under_a_time_limit)
 {
     write_config({{36, 1}, {34, 20}});
     start();
-    at_captured_size();
+    resize_client(captured_client());
     register_student();
     exit_test();
     // 6600 over 1200 seconds: 5 units for each of the 21 question lines.

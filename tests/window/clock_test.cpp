@@ -67,8 +67,7 @@ TEST_F(clock_window, no_offer_without_setting_6_or_on_the_last_question)
     tick(320);
     EXPECT_TRUE(codes().empty());
     EXPECT_EQ(label(), QStringLiteral(" t: 320/300 s "));
-    window.reset();
-    QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+    next_run();
 
     write_config({{33, 5}, {6, 1}, {2, 1}});
     start();
@@ -107,7 +106,7 @@ TEST_F(clock_window, the_countdown_shows_the_seconds_left_in_a_border)
 
 TEST_F(clock_window, the_time_column_shrinks_from_below_while_the_elapsed_part_grows)
 {
-    write_config({{33, 5}, {13, 1}});
+    write_config({{33, 5}, {13, 1}, {6, 1}, {2, 1}});
     start();
     register_student();
     tick(10);
@@ -120,14 +119,37 @@ TEST_F(clock_window, the_time_column_shrinks_from_below_while_the_elapsed_part_g
     // The elapsed part grows upwards from the column's foot, which stays where it was.
     EXPECT_EQ(bars()[bar::Elapsed_Top] + bars()[bar::Elapsed_Height], 4575.0f + 15.0f);
     EXPECT_EQ(bars()[bar::Clock_Top] + bars()[bar::Clock_Height], bars()[bar::Elapsed_Top] + 15.0f);
+}
 
-    window.reset();
-    QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
-    write_config({{13, 1}});  // no limit: the column stays hidden
+TEST_F(clock_window, a_move_measures_the_time_column_afresh_unless_the_limit_is_for_the_whole_test)
+{
+    struct Case {
+        int setting_33, setting_34;
+        float clock_height;  // after 10 seconds and a move to the next question
+    };
+    const Case cases[] = {{5, 0, 4095.0f}, {0, 20, 4095.0f - 10 * 3}};
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.setting_34);
+        write_config({{33, run.setting_33}, {34, run.setting_34}, {13, 1}, {6, 1}, {2, 1}});
+        start();
+        resize_client(captured_client());  // the column measures as it did at the capture
+        register_student();
+        tick(10);
+        next();
+        EXPECT_EQ(bars()[bar::Clock_Height], run.clock_height);
+        EXPECT_EQ(bars()[bar::Clock_Ticks], run.setting_34 > 0 ? 10.0f : 0.0f);
+        next_run();
+    }
+}
+
+TEST_F(clock_window, without_a_limit_the_time_column_stays_hidden)
+{
+    write_config({{13, 1}});
     start();
     register_student();
     tick(5);
     EXPECT_FALSE(c().Shape_Lenta[0]->isVisible());
+    EXPECT_FALSE(c().Shape_Lenta[1]->isVisible());
 }
 
 TEST_F(clock_window, a_fast_student_is_held_at_position_5_and_the_points_flash_once)

@@ -1,10 +1,9 @@
 // The proportional layout in the real window: what the capture sees, and where Resize puts every
 // control for the captured size and for twice that size.
 
-#include "window_fixture.h"
+#include "results_student.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <map>
 
@@ -18,23 +17,18 @@ void PrintTo(const QRect& r, std::ostream* out)
 
 namespace {
 
-class layout_window : public Window_Test {
+class layout_window : public Student_Window {
 protected:
-    // The load step alone, with the bank's number of answers set to answers; the window is not
-    // shown, so the controls stand where the capture saw them.
+    // The load step alone, with the bank's number of answers set to answers.
     void load(int answers = 4)
     {
-        Bank_Error error;
-        auto bank = load_bank(compiled_bank_folder, &error);
-        ASSERT_TRUE(bank) << error.text.toStdString();
-        QStringList metadata;
-        for (int i = 0; i < bank->item_count(List_Family::List_awtori, 0); ++i)
-            metadata << bank->item(List_Family::List_awtori, 0, i);
-        metadata[5] = QString::number(answers);
-        bank->set_list(List_Family::List_awtori, 0, metadata);
-        window = std::make_unique<Test_Nach>(std::move(*bank), Services{messages, popups, end, clock, 1u}, false);
-        window->Form_Load();
-        ASSERT_FALSE(window->ended());
+        load_with([answers](Question_Bank& bank) {
+            QStringList metadata;
+            for (int i = 0; i < bank.item_count(List_Family::List_awtori, 0); ++i)
+                metadata << bank.item(List_Family::List_awtori, 0, i);
+            metadata[5] = QString::number(answers);
+            bank.set_list(List_Family::List_awtori, 0, metadata);
+        });
     }
 
     std::map<QWidget*, QRect> places() const
@@ -43,20 +37,6 @@ protected:
         for (QWidget* control : window->controls().designed)
             result[control] = control->geometry();
         return result;
-    }
-
-    void resize_client(QSize size)
-    {
-        window->resize(window->size() + size - window->client_size());
-        QApplication::processEvents();
-        ASSERT_EQ(window->client_size(), size);
-    }
-
-    // The window closes as a killed run would; its lock file goes, so that the next run starts.
-    void next_run()
-    {
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
     }
 
     // Twips of the design as pixels at 96 DPI.
@@ -79,12 +59,11 @@ TEST_F(layout_window, the_capture_sees_the_designed_client_area)
 {
     write_config({});
     load();
-    EXPECT_EQ(window->client_size(), QSize(792, 554));
-    const Run_State& s = window->state();
-    EXPECT_FLOAT_EQ(s.Layout_Ratios[0][0], 11880.0f / 1260.0f);  // Text_otg(0) left
-    EXPECT_FLOAT_EQ(s.Layout_Ratios[0][3], 8310.0f / 1350.0f);   // Text_otg(0) height
-    EXPECT_EQ(s.First_Bar_Row, 42);
-    EXPECT_FLOAT_EQ(s.Layout_Ratios[48][2], 11880.0f / 15.0f);   // Shape_Lenta(6), 20 twips: 1 pixel
+    EXPECT_EQ(window->client_size(), captured_client());
+    EXPECT_FLOAT_EQ(s().Layout_Ratios[0][0], 11880.0f / 1260.0f);  // Text_otg(0) left
+    EXPECT_FLOAT_EQ(s().Layout_Ratios[0][3], 8310.0f / 1350.0f);   // Text_otg(0) height
+    EXPECT_EQ(s().First_Bar_Row, 42);
+    EXPECT_FLOAT_EQ(s().Layout_Ratios[48][2], 11880.0f / 15.0f);   // Shape_Lenta(6): 1 pixel
 }
 
 TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_twice_the_size)
@@ -97,7 +76,7 @@ TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_tw
     at_capture[window->controls().Text_otg[7]] = design(3600, 4440, 7845, 600 + 1455);
     window->show_maximised();
     QApplication::processEvents();
-    ASSERT_NE(window->client_size(), captured);  // the first Resize placed the controls anew
+    ASSERT_NE(window->client_size(), captured);  // the maximised window placed the controls anew
 
     resize_client(captured);
     for (const auto& [control, place] : at_capture) {
@@ -135,7 +114,6 @@ TEST_F(layout_window, the_comment_box_takes_the_free_answer_rows)
         load(c.answers);
         const QSize captured = window->client_size();
         window->show_maximised();
-        QApplication::processEvents();
         resize_client(captured);
         EXPECT_EQ(window->controls().Text_otg[7]->geometry(), c.comment);
         EXPECT_EQ(window->controls().Text_otg[6]->isHidden(), c.answers < 6);

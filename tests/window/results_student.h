@@ -1,9 +1,11 @@
 #pragma once
-// A student's moves through the real window, for the results, bars and clock tests: marking
-// answers by their bank answer number, moving on, grading, ticks of the clock, the exit.
+// A student's moves through the real window, for the results, bars, clock and layout tests:
+// marking answers by their bank answer number, moving on, grading, ticks of the clock, the exit,
+// the client area's size.
 
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include <functional>
@@ -12,9 +14,10 @@ namespace kvizbor::testing {
 
 class Student_Window : public Window_Test {
 protected:
-    // Builds the window on the shipped bank as edit leaves it, runs the load step and shows it;
-    // message boxes go to boxes when given. Its seed shuffles four answers to "3241".
-    void start_with(const std::function<void(Question_Bank&)>& edit, Message_Service* boxes = nullptr)
+    // Builds the window on the shipped bank as edit leaves it and runs the load step, not yet
+    // shown, so the controls stand where the capture saw them; message boxes go to boxes when
+    // given. Its seed shuffles four answers to "3241".
+    void load_with(const std::function<void(Question_Bank&)>& edit, Message_Service* boxes = nullptr)
     {
         Bank_Error error;
         auto bank = load_bank(compiled_bank_folder, &error);
@@ -24,6 +27,11 @@ protected:
             std::move(*bank), Services{boxes ? *boxes : messages, popups, end, clock, 7u}, false);
         window->Form_Load();
         ASSERT_FALSE(window->ended());
+    }
+    // The same, and the window shown.
+    void start_with(const std::function<void(Question_Bank&)>& edit, Message_Service* boxes = nullptr)
+    {
+        load_with(edit, boxes);
         window->show_maximised();
     }
 
@@ -73,6 +81,24 @@ protected:
     {
         for (int i = 0; i < count && c().Timer1->isActive(); ++i)
             window->Timer1_Timer();
+    }
+
+    // The window's client area becomes size, with its Resize, once the maximised size has come.
+    void resize_client(QSize size)
+    {
+        QApplication::processEvents();
+        window->resize(window->size() + size - window->client_size());
+        QApplication::processEvents();
+        ASSERT_EQ(window->client_size(), size);
+    }
+    // The client area as the capture saw it: a twip of the bars is 1/15 pixel.
+    static QSize captured_client() { return {792, 554}; }
+
+    // The window closes as a killed run would; its lock file goes, so that the next run starts.
+    void next_run()
+    {
+        window.reset();
+        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
     }
 
     QByteArray file_bytes(const QString& name) const
