@@ -27,26 +27,24 @@ void Test_Nach::Count_Answer_Try()
     tries = count_try(tries);
 }
 
+QAbstractButton* Test_Nach::answer_control(int p) const
+{
+    if (state_.Single_Choice == 1)
+        return c_.Otgowor_E[p];
+    return c_.Otgowor_M[p];
+}
+
 void Test_Nach::Restore_Marks()
 {
     const QString& code = state_.Answer_Codes[state_.counters.Current_Question];
-    for (int p = 1; p <= state_.info.Answer_Count; ++p) {
-        const bool marked = code.at(p - 1) == u'1';
-        if (state_.Single_Choice == 1)
-            c_.Otgowor_E[p]->setChecked(marked);
-        else
-            c_.Otgowor_M[p]->setChecked(marked);
-    }
+    for (int p = 1; p <= state_.info.Answer_Count; ++p)
+        answer_control(p)->setChecked(code.at(p - 1) == u'1');
 }
 
 void Test_Nach::Lock_Answers()
 {
-    for (int p = 1; p <= state_.info.Answer_Count; ++p) {
-        if (state_.Single_Choice == 1)
-            c_.Otgowor_E[p]->setEnabled(false);
-        else
-            c_.Otgowor_M[p]->setEnabled(false);
-    }
+    for (int p = 1; p <= state_.info.Answer_Count; ++p)
+        answer_control(p)->setEnabled(false);
     c_.cmdTest[5]->setEnabled(false);
     c_.Text_otg[7]->setReadOnly(true);
     c_.mnu_help->menuAction()->setEnabled(true);
@@ -54,12 +52,8 @@ void Test_Nach::Lock_Answers()
 
 void Test_Nach::Unlock_Answers()
 {
-    for (int p = 1; p <= state_.info.Answer_Count; ++p) {
-        if (state_.Single_Choice == 1)
-            c_.Otgowor_E[p]->setEnabled(true);
-        else
-            c_.Otgowor_M[p]->setEnabled(true);
-    }
+    for (int p = 1; p <= state_.info.Answer_Count; ++p)
+        answer_control(p)->setEnabled(true);
 }
 
 }  // namespace kvizbor

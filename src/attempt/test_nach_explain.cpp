@@ -86,10 +86,7 @@ void Test_Nach::Remove_Wrong_Answer()
     QFont font = c_.Text_otg[*p]->font();
     font.setUnderline(true);
     c_.Text_otg[*p]->setFont(font);
-    if (state_.Single_Choice == 1)
-        c_.Otgowor_E[*p]->setEnabled(false);
-    else
-        c_.Otgowor_M[*p]->setEnabled(false);
+    answer_control(*p)->setEnabled(false);
     state_.Aid_Used[q] = 1;
     state_.Help_Status[q][0] = u'2';
 }

@@ -67,6 +67,7 @@ public:
     void Restore_Marks();
     void Lock_Answers();
     void Unlock_Answers();
+    QAbstractButton* answer_control(int p) const;  // the option button or check box at display position p
 
     // ---- Navigation (src/attempt/test_nach_navigation.cpp) ----------------------------------
     void Next_Question();
