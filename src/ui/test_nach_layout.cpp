@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kvizbor {
 namespace {
@@ -127,12 +128,10 @@ void Test_Nach::Capture_Layout()
         state_.Layout_Ratios[7][Height_Ratio] = ratio(H, static_cast<float>(height));
     }
 
+    for (std::size_t row = text_rows; row < rows.size(); ++row)
+        record(row, twips_geometry(rows[row], twips_per_pixel_));
     const auto first_shape = rows.size() - static_cast<std::size_t>(state_.Control_Bounds[7]) - 1;
-    for (std::size_t row = text_rows; row < first_shape; ++row)
-        record(row, twips_geometry(rows[row], twips_per_pixel_));
     state_.First_Bar_Row = static_cast<std::uint8_t>(first_shape);
-    for (std::size_t row = first_shape; row < rows.size(); ++row)
-        record(row, twips_geometry(rows[row], twips_per_pixel_));
 
     // The bars start from the shapes as the rows just written place them.
     Bar_Shapes shapes{};
@@ -146,6 +145,7 @@ void Test_Nach::Capture_Layout()
     state_.bars_measured_at = {W, H};
     state_.clock_measured_at = H;
 
+    // From here on the window follows its client area's size, and the live clock ticks.
     state_.layout_captured = true;
     c_.client->installEventFilter(new Resize_Watch(*this));
     connect_clock();
