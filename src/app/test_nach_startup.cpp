@@ -61,7 +61,6 @@ void Test_Nach::Form_Load()
     state_.Effect_Count = static_cast<std::uint8_t>(
         static_cast<int>(leading_number(bank_.item(List_Family::Rev_Graf, 0, 0))));
     state_.counters.Current_Question = 0;
-    connect_pictures();
     Show_Question_Picture();
 }
 

@@ -10,18 +10,9 @@
 #include "ui/test_nach.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace kvizbor {
 namespace {
-
-// The bytes a failed append may have left are cut off again, so a retry leaves no half batch.
-void cut_back(const QString& file, qint64 size)
-{
-    if (QFileInfo(file).size() > size)
-        QFile::resize(file, size);
-}
 
 QString failure_text(const QString& file, const QString& reason)
 {
@@ -97,11 +88,9 @@ void Test_Nach::append_results(const QByteArray& bytes)
 {
     const QString file = real_path(state_.Results_Path);
     for (;;) {
-        const qint64 size_before = QFileInfo(file).size();
         const auto reason = append_synced(file, bytes);
         if (!reason)
             return;
-        cut_back(file, size_before);
         const Box_Request request{std::nullopt, Catalogue_Title, failure_text(file, *reason),
                                   Box_Style::Yes_No};
         if (services_.messages.show(request) != Box_Answer::Yes)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvizbor {
@@ -66,9 +67,15 @@ std::optional<QString> append_synced(const QString& path, QByteArrayView bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno_text(errno);
+    struct stat before {};
+    const bool size_known = ::fstat(fd, &before) == 0;
     std::optional<QString> failure;
-    if (!write_all(fd, bytes) || ::fdatasync(fd) != 0)
+    if (!write_all(fd, bytes) || ::fdatasync(fd) != 0) {
         failure = errno_text(errno);
+        // What a failed append left is cut off again: the file keeps whole batches only.
+        if (size_known && ::ftruncate(fd, before.st_size) == 0)
+            ::fdatasync(fd);
+    }
     if (::close(fd) != 0 && !failure)
         failure = errno_text(errno);
     if (!existed && !failure)

@@ -14,7 +14,7 @@ namespace kvizbor {
 QString file_in_folder(const QString& folder, const QString& name);
 
 // Appends bytes with one write, then syncs the file, and the folder when the file is new.
-// Returns the reason when anything failed.
+// Returns the reason when anything failed; the file then holds what it held before.
 std::optional<QString> append_synced(const QString& path, QByteArrayView bytes);
 
 // Deletes a file and syncs its folder; returns the reason when it failed.

@@ -37,6 +37,8 @@ void Test_Nach::connect_events()
         connect(c_.Otgowor_M[i], &QCheckBox::clicked, this, [this, i] { Otgowor_M_Click(i); });
     }
     connect_help_menu();
+    connect_clock();
+    connect_pictures();
 }
 
 Test_Nach::~Test_Nach() = default;

@@ -145,10 +145,9 @@ void Test_Nach::Capture_Layout()
     state_.bars_measured_at = {W, H};
     state_.clock_measured_at = H;
 
-    // From here on the window follows its client area's size, and the live clock ticks.
+    // From here on the window follows its client area's size.
     state_.layout_captured = true;
     c_.client->installEventFilter(new Resize_Watch(*this));
-    connect_clock();
 }
 
 void Test_Nach::Resize()
