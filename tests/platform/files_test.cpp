@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace kvizbor;
@@ -39,6 +41,27 @@ TEST(platform_files, appends_keep_what_the_file_held)
     EXPECT_FALSE(append_synced(path, "c\r\n"));
     EXPECT_EQ(content(path), QByteArray("a,b\r\nc\r\n"));
     EXPECT_TRUE(append_synced(folder.filePath(QStringLiteral("missing/R.CSV")), "x").has_value());
+}
+
+TEST(platform_files, a_failed_append_leaves_the_file_as_it_was)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("R.CSV"));
+    ASSERT_FALSE(append_synced(path, "earlier line\r\n"));
+
+    // A file-size limit stands in for a full disk: the write stops part way.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto reason = append_synced(path, QByteArray(100, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_EQ(content(path), QByteArray("earlier line\r\n"));
 }
 
 TEST(platform_files, the_lock_stays_empty_during_the_run_and_holds_a_line_after_an_orderly_end)
