@@ -314,6 +314,9 @@ def main():
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("no DISPLAY: run this under xvfb-run")
+    # The student's Bulgarian keyboard: xdotool then finds every Cyrillic letter on a key of its
+    # own, instead of remapping a spare key for each one, which Qt may read before the new map.
+    run("setxkbmap", "-layout", "bg")
     session = Session(args)
     try:
         {"attempt": attempt, "lock": lock}[args.scenario](session)
