@@ -166,7 +166,7 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
     }
 }
 
-TEST_F(access_window, registration_is_typed_and_tabbed_from_the_name_to_the_button)
+TEST_F(access_window, tab_leads_from_the_name_through_number_and_class_to_the_button)
 {
     write_config({});
     start();
