@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of kvizbor side by side with its reference and prints each figure as a
+ratio against it (medians of several runs). bench/run.sh builds the programs and calls this.
+
+  start-up    kvizbor-bench-startup (the program's own start-up) against kvizbor-bench-bare (a
+              bare Qt window shown maximised), both to their first painted frame, as whole
+              processes, in turn; peak memory is the children's maximum resident set size. The
+              bare window with one label in the program's font is shown beside, as the floor of
+              any window that draws text
+  handlers    kvizbor-bench-handlers (Google Benchmark) against the 2 ms an event handler may take,
+              the 16 ms of one frame for the penalty flash, a bare write and fdatasync of as many
+              bytes for the records, and the start-up budget (0.3 x the bare window's start-up)
+              for loading a bank
+
+usage: bench.py --build DIR [--runs N] [--repetitions N]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+SCREEN = {"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+HANDLER_TARGET_US = 2000.0
+FRAME_US = 16000.0
+BARE_LIMIT = 1.3
+
+
+def start_once(command, folder, environment):
+    """Seconds from the start of the process to its first painted frame, and its peak memory in KiB."""
+    lock = os.path.join(folder, "ZX_TEMA5.0AS")
+    if os.path.exists(lock):
+        os.remove(lock)  # the run before left it empty, as a killed run does
+    started = time.monotonic()
+    child = subprocess.Popen(command, cwd=folder, env=environment, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+    line = child.stdout.readline().decode()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    child.stdout.close()
+    if not line.startswith("first-frame ") or child.returncode != 0:
+        sys.exit(f"{' '.join(command)} did not report its first frame (status {child.returncode}, {line!r})")
+    return float(line.split()[1]) - started, usage.ru_maxrss
+
+
+def start_up(options, environment):
+    folder = os.path.join(options.work, "startup", "TEST")
+    shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    os.makedirs(folder)
+    settings = os.path.join(options.source, "tools", "kvizbor-cfg", "examples", "demo.settings")
+    subprocess.run([os.path.join(options.build, "tools", "kvizbor-cfg", "kvizbor-cfg"), "write", settings,
+                    os.path.join(folder, "ZX_TEMA5.CFG")], check=True)
+    bare = os.path.join(options.build, "bench", "kvizbor-bench-bare")
+    programs = {"bare": [bare], "label": [bare, "--label"],
+                "kvizbor": [os.path.join(options.build, "bench", "kvizbor-bench-startup")]}
+    times = {name: [] for name in programs}
+    memory = {name: [] for name in programs}
+    for round_number in range(options.runs + 1):
+        order = list(programs)[round_number % 3:] + list(programs)[:round_number % 3]
+        for name in order:
+            seconds, peak = start_once(programs[name], folder, environment)
+            if round_number > 0:  # the first round only warms the caches
+                times[name].append(seconds * 1e6)
+                memory[name].append(peak)
+    return ({name: statistics.median(values) for name, values in times.items()},
+            {name: statistics.median(values) for name, values in memory.items()})
+
+
+def handlers(options, environment):
+    program = os.path.join(options.build, "bench", "kvizbor-bench-handlers")
+    run = subprocess.run([program, f"--benchmark_repetitions={options.repetitions}",
+                          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+                         cwd=options.work, env=environment, capture_output=True, check=True)
+    medians = {}
+    for entry in json.loads(run.stdout)["benchmarks"]:
+        if entry.get("error_occurred"):
+            sys.exit(f"{entry['name']}: {entry.get('error_message')}")
+        if entry.get("aggregate_name") == "median":
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[entry["time_unit"]]
+            medians[entry["run_name"].split("/iterations")[0]] = entry["real_time"] * scale
+    return medians
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return f"{os.cpu_count()} processors (nproc {len(os.sched_getaffinity(0))}), {model}"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
+    parser.add_argument("--repetitions", type=int, default=9, help="repetitions of each handler benchmark")
+    options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
+    options.source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    options.work = os.path.join(options.build, "bench-work")
+    os.makedirs(options.work, exist_ok=True)
+    screen = os.path.join(options.work, "screen.json")
+    with open(screen, "w") as f:
+        json.dump(SCREEN, f)
+    environment = dict(os.environ, QT_QPA_PLATFORM=f"offscreen:configfile={screen}")
+
+    print(f"machine: {machine()}; offscreen screen 1920 x 1080 at 96 dpi")
+    startup_us, peak_kib = start_up(options, environment)
+    medians = handlers(options, environment)
+    budget = (BARE_LIMIT - 1) * startup_us["bare"]
+
+    # figure, measured, reference, what the reference is, highest ratio that meets the target
+    rows = [
+        ("start-up to the first frame", startup_us["kvizbor"], startup_us["bare"], "bare window", BARE_LIMIT),
+        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["bare"], "bare window", BARE_LIMIT),
+        ("start-up to the first frame", startup_us["kvizbor"], startup_us["label"], "bare + 1 label", None),
+        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["label"], "bare + 1 label", None),
+        ("Resize, the whole window", medians["Resize"], HANDLER_TARGET_US, "2 ms", 1.0),
+        ("Timer1_Timer, one tick", medians["Timer1_Timer"], HANDLER_TARGET_US, "2 ms", 1.0),
+        ("Next_Question, no picture", medians["Next_Question/picture:0"], HANDLER_TARGET_US, "2 ms", 1.0),
+        ("Next_Question, with picture", medians["Next_Question/picture:1"], HANDLER_TARGET_US, "2 ms", 1.0),
+        ("penalty flash (first second)", medians["Penalty_Flash"], FRAME_US, "16 ms", 1.0),
+        ("Write_Results_Records, 70 q.", medians["Write_Results_Records"], HANDLER_TARGET_US, "2 ms", 1.0),
+        ("Write_Results_Records, 70 q.", medians["Write_Results_Records"], medians["Append_And_Sync"],
+         "write+fdatasync", None),
+        ("load_bank, 70 questions", medians["Load_Bank/seventy"], budget, "start-up budget", 1.0),
+        ("load_bank, shipped (compiled in)", medians["Load_Bank/shipped"], budget, "start-up budget", 1.0),
+    ]
+    print(f"medians of {options.runs} start-ups and {options.repetitions} handler repetitions; times in µs")
+    print(f"{'figure':34} {'measured':>10} {'reference':>10}  {'(reference)':17} {'ratio':>6}  target")
+    for name, measured, reference, label, limit in rows:
+        ratio = measured / reference
+        verdict = "" if limit is None else (f"<= {limit:g}: " + ("holds" if ratio <= limit else "DOES NOT HOLD"))
+        print(f"{name:34} {measured:10.1f} {reference:10.1f}  {label:17} {ratio:6.2f}  {verdict}")
+    print("start-up budget = 0.3 x the bare window's start-up, what the program may add to it in all")
+
+
+if __name__ == "__main__":
+    main()
