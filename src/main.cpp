@@ -10,10 +10,14 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+    // instead of killing the program halfway through a line of results.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QTranslator qt_bulgarian;
     if (qt_bulgarian.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"), QStringLiteral("_"),

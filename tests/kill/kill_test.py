@@ -47,11 +47,13 @@ class Bank:
 class Attempt:
     """One scripted attempt: its settings, its commands and what its end leaves."""
 
-    def __init__(self, rng, bank, end):
+    def __init__(self, rng, bank, end, results_format=None, arguments=None):
         self.bank, self.end = bank, end
-        self.results_setting, self.file_number, self.separator, extension = rng.choice(FORMATS)
+        chosen = rng.choice(FORMATS)
+        self.results_setting, self.file_number, self.separator, extension = results_format or chosen
         self.results_name = f"{bank.test_id}{self.file_number:02}{extension}"
-        self.arguments = rng.random() < 0.5
+        chosen = rng.random() < 0.5
+        self.arguments = chosen if arguments is None else arguments
         self.min_questions = rng.choice([5, 6, 8])
         # An attempt that is not to end at the compulsory number stops short of it.
         answered = self.min_questions if end == "min" else rng.randint(1, self.min_questions - 1)
@@ -83,9 +85,11 @@ class Attempt:
 class Run:
     """kvizbor-drive in a TEST folder, its events read as they come."""
 
-    def __init__(self, drive, folder, bank):
-        self.process = subprocess.Popen([drive] + bank.args(), cwd=folder, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def __init__(self, drive, folder, bank, prefix=(), limit=None):
+        # prefix: a command that runs the driver (another user); limit: run before it starts.
+        self.process = subprocess.Popen(list(prefix) + [drive] + bank.args(), cwd=folder,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, preexec_fn=limit)
         self.events = []
         self._seen = threading.Condition()
         self._reader = threading.Thread(target=self._read, daemon=True)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -62,6 +63,9 @@ Options parse_options(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+    // instead of killing the program halfway through a line of results.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Options options = parse_options(argc, argv);
 
     // The offscreen screen gets the scripted size through the platform's configuration file.
