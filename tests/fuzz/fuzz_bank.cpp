@@ -7,6 +7,7 @@
 //   - a file that starts with 0x01 names itself: the name runs to the first line break and the
 //     content follows; names are NAME or pictures/NAME, NAME of letters, digits, ".", "_", "-";
 //   - the other files take the names test.txt, effects.txt, q01.txt, q02.txt ... q70.txt in order;
+//     a file with an empty name ("\x01\n") leaves the next of these out of the folder;
 //   - a later file of a name replaces an earlier one.
 
 #include "fuzz_check.h"
@@ -66,7 +67,9 @@ std::map<QString, QByteArray> split_input(QByteArrayView input)
         if (part.startsWith(Name_Mark)) {
             const qsizetype end = part.indexOf('\n');
             const QString name = QString::fromUtf8(part.mid(1, end < 0 ? -1 : end - 1));
-            if (usable_name(name))
+            if (name.isEmpty())
+                ++position;
+            else if (usable_name(name))
                 files[name] = end < 0 ? QByteArray() : part.mid(end + 1);
         } else if (position < Most_Questions + 2) {
             files[positional_name(position++)] = part;

@@ -7,8 +7,12 @@
 #include "config/config_file.h"
 #include "config/settings_text.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -16,12 +20,41 @@ using namespace kvizbor;
 
 constexpr char16_t Fuzz_Test_Id[] = u"ZX_TEMA5";
 
-void check_shape(const Config_Data& data, int records)
+static_assert(std::endian::native == std::endian::little, "records are read with memcpy");
+
+// The first record whose value or length character the program cannot hold, or 0: a value
+// that is not a number from -32768 to 32767 once rounded, or a length character below "0" or
+// beyond 34 characters.
+int first_unholdable_record(QByteArrayView file, int records)
+{
+    for (int r = 1; r <= std::min(records, Config_Setting_Records); ++r) {
+        const char* record = file.data() + (r - 1) * Config_Record_Size;
+        double value = 0;
+        std::memcpy(&value, record + Config_Value_Offset, sizeof value);
+        const double rounded = std::nearbyint(value);
+        if (!std::isfinite(value) || rounded < -32768 || rounded > 32767)
+            return r;
+        const int length =
+            static_cast<unsigned char>(record[Config_Text_Offset + Scramble_Max_Length]) -
+            Scramble_Length_Offset;
+        if (r >= Config_First_Text_Record && r <= Config_Last_Text_Record &&
+            (length < 0 || length > Scramble_Max_Length))
+            return r;
+    }
+    return 0;
+}
+
+void check_shape(const Config_Data& data, QByteArrayView file, int records)
 {
     FUZZ_REQUIRE(data.Mismatch_Code == 0 || data.Mismatch_Code == 54 || data.Mismatch_Code == 58);
     FUZZ_REQUIRE(data.damaged == (data.damaged_record != 0));
     FUZZ_REQUIRE(data.damaged_record >= 0 && data.damaged_record <= records);
     FUZZ_REQUIRE(data.damaged == !data.damage_reason.isEmpty());
+    // Only a negative grading threshold, in a record after the settings, is damage besides.
+    if (const int unholdable = first_unholdable_record(file, records); unholdable != 0)
+        FUZZ_REQUIRE(data.damaged_record == unholdable);
+    else
+        FUZZ_REQUIRE(!data.damaged || data.damaged_record >= Config_First_Grade_Record);
     for (const QString& text : data.texts)
         FUZZ_REQUIRE(text.size() <= Scramble_Max_Length);
 
@@ -62,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const QByteArrayView file(bytes, static_cast<qsizetype>(size));
     const int records = static_cast<int>(file.size() / Config_Record_Size);
     const Config_Data data = read_config_records(file, Fuzz_Test_Id);
-    check_shape(data, records);
+    check_shape(data, file, records);
     check_round_trips(data, records);
     return 0;
 }
