@@ -64,7 +64,7 @@ std::optional<QString> append_synced(const QString& path, QByteArrayView bytes)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool existed = QFileInfo::exists(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno_text(errno);
     struct stat before {};
@@ -103,7 +103,7 @@ std::optional<QString> Lock_File::create(const QString& path)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         close_file();  // a file still open from an earlier attempt is closed first
         const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             path_ = path;
             sync_folder_of(path);

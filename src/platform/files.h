@@ -1,6 +1,7 @@
 #pragma once
 // Files in the folder \TEST\: names matched without regard to letter case, appends that reach
-// the disk whole, and the single-run lock file.
+// the disk whole, and the single-run lock file. New files take their rights from the umask, so
+// a teacher can let every student account write the same results file.
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "platform/real_services.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,7 +13,7 @@ namespace kvizbor {
 
 Box_Answer Real_Message_Service::show(const Box_Request& request)
 {
-    QMessageBox box;
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title);
     box.setText(QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const bool stop_icon = request.style == Box_Style::Stop || request.style == Box_Style::Stop_Plain;

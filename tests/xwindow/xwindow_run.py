@@ -187,7 +187,8 @@ class Session:
         time.sleep(pause)
 
     def type_into(self, control, text):
-        self.click(control, pause=0.3)
+        # A busy machine may still be moving the focus when the first key arrives: wait for it.
+        self.click(control, pause=1.0)
         xdotool("type", "--delay", "60", text)
         time.sleep(0.3)
 
