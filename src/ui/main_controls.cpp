@@ -160,6 +160,7 @@ void build_answer_frames(Builder& b)
         option->setToolTip(QStringLiteral("За въвеждане номера на правилния отговор "));
         option->setFont(b.font(8.25));
         Builder::colours(option, 14737632, 0, QPalette::Window, QPalette::WindowText);
+        option->setBackgroundRole(QPalette::Window);  // a button fills from its Button role otherwise
         option->setEnabled(false);
         c.Otgowor_E[i] = option;
     }
