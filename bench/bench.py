@@ -137,7 +137,7 @@ def main():
     for name, measured, reference, label, limit in rows:
         ratio = measured / reference
         verdict = "" if limit is None else (f"<= {limit:g}: " + ("holds" if ratio <= limit else "DOES NOT HOLD"))
-        print(f"{name:34} {measured:10.1f} {reference:10.1f}  {label:17} {ratio:6.2f}  {verdict}")
+        print(f"{name:34} {measured:10.1f} {reference:10.1f}  {label:17} {ratio:6.3f}  {verdict}")
     print("start-up budget = 0.3 x the bare window's start-up, what the program may add to it in all")
 
 
