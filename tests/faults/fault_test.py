@@ -24,7 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kill"))
 from kill_test import FORMATS, SYNC, Attempt, Bank, Folder, Run  # noqa: E402
-from results_file import attempts  # noqa: E402
+from results_file import Broken_Results, attempts  # noqa: E402
 
 SKIP = 77
 SHIPPED = Bank("ZX_TEMA5", 21, None)
@@ -216,7 +216,7 @@ def main():
         setattr(options, path, os.path.abspath(getattr(options, path)))
     try:
         print(f"{options.case}: {CASES[options.case](options)}")
-    except Fault as fault:
+    except (Fault, Broken_Results) as fault:
         print(f"FAULT {options.case}: {fault}")
         sys.exit(1)
 

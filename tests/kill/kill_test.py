@@ -129,7 +129,11 @@ class Run:
             self.process.stdin.close()
         except BrokenPipeError:
             pass
-        status = self.process.wait(timeout)
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()  # a hung driver never outlives the test
+            raise Broken_Results(f"the driver did not end within {timeout} s: {self.events[-3:]}")
         self._reader.join(timeout)
         return status
 
