@@ -102,7 +102,7 @@ void Test_Nach::Confirm_Exit()
     // leaves the empty lock file of a broken run, never a registered attempt without a trace.
     if (state_.settings[36] > 0)
         Write_Results_Records();
-    if (state_.Drive_Type == Fixed)
+    if (state_.Drive_Type == Fixed && !state_.results_lost)
         lock_.remove();
     end_program(0);
 }

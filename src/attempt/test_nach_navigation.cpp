@@ -30,6 +30,9 @@ void Test_Nach::Next_Question()
     const int q = n.Current_Question;
 
     c_.mnu_help->menuAction()->setEnabled(true);
+    // A refused move keeps the student on the question: the argument stays open for typing.
+    const bool argument_open = !c_.Text_otg[7]->isReadOnly();
+    const auto stay = [this, argument_open] { c_.Text_otg[7]->setReadOnly(!argument_open); };
     if (state_.Argument_Flag != 0) {
         bank_.set_argument(q, box_text(c_.Text_otg[7]));
         c_.Text_otg[7]->setReadOnly(true);
@@ -46,12 +49,15 @@ void Test_Nach::Next_Question()
     }
     if (n.Current_Position == state_.info.Question_Count) {
         Greska_Otgowor1(23);
+        stay();
         return;
     }
 
     const bool answered = !unanswered(state_.Answer_Codes[q]);
-    if (!answered && s[2] < 1 && Greska_Otgowor1(18) == QStringLiteral("No"))
+    if (!answered && s[2] < 1 && Greska_Otgowor1(18) == QStringLiteral("No")) {
+        stay();
         return;
+    }
     if ((answered || s[6] > 0) && n.Current_Position < state_.info.Question_Count)
         ++n.Current_Position;
     n.Max_Reached = std::max(n.Max_Reached, n.Current_Position);

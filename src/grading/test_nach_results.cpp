@@ -17,7 +17,8 @@ namespace {
 QString failure_text(const QString& file, const QString& reason)
 {
     return QStringLiteral("Резултатите не бяха записани във файла\r\n%1\r\n%2\r\n"
-                          "Да опитам ли отново? При отказ тези резултати няма да бъдат запазени.")
+                          "Да опитам ли отново? При отказ тези резултати няма да бъдат запазени,\r\n"
+                          "а тестът ще може да се стартира отново едва след намесата на учителя.")
         .arg(QDir::toNativeSeparators(file), reason);
 }
 
@@ -93,8 +94,10 @@ void Test_Nach::append_results(const QByteArray& bytes)
             return;
         const Box_Request request{std::nullopt, Catalogue_Title, failure_text(file, *reason),
                                   Box_Style::Yes_No};
-        if (services_.messages.show(request) != Box_Answer::Yes)
+        if (services_.messages.show(request) != Box_Answer::Yes) {
+            state_.results_lost = true;
             return;
+        }
     }
 }
 

@@ -63,6 +63,10 @@ struct Run_State {
     // The clock.
     std::int32_t Limit_Seconds = 0;  // seconds run against the time limit
     std::int32_t Test_Seconds = 0;   // seconds since registration, never reset
+
+    // Results that could not be written: the run then ends like a broken one, its lock file
+    // left empty, so that the next start stops until the teacher has looked.
+    bool results_lost = false;
     bool tick_running = false;       // a tick is being handled; one arriving meanwhile is dropped
 
     // Layout and bars, in twips.

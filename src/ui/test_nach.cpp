@@ -65,7 +65,8 @@ void Test_Nach::end_program(int status)
     ended_ = true;
     c_.Timer1->stop();
     c_.Timer2->stop();
-    lock_.finish();
+    if (!state_.results_lost)
+        lock_.finish();
     services_.end.end(status);
 }
 

@@ -269,6 +269,19 @@ TEST_F(Attempt_Test, the_argument_typed_is_kept_for_the_question)
     EXPECT_EQ(box_text(c().Text_otg[7]), QStringLiteral("Защото A v (A ^ B) = A"));
 }
 
+TEST_F(Attempt_Test, a_refused_move_keeps_the_argument_open)
+{
+    write_config({{2, 0}, {20, 1}, {21, 1}});
+    start();
+    register_student();
+    set_box_text(c().Text_otg[7], QStringLiteral("Начало на довод"));
+    messages.answers = {Box_Answer::No};
+    next();  // unanswered without a way back: "No" stays on the question
+    EXPECT_EQ(messages.codes().back(), 18);
+    EXPECT_FALSE(c().Text_otg[7]->isReadOnly());
+    EXPECT_EQ(window->bank().item(List_Family::Distrak, q(), 7), QStringLiteral("Начало на довод"));
+}
+
 TEST_F(Attempt_Test, the_help_button_after_registration_opens_the_help_menu)
 {
     write_config({{2, 1}, {6, 1}, {10, 1}, {11, 1}});

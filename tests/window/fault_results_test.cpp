@@ -136,4 +136,8 @@ TEST_F(fault_results, a_refused_retry_leaves_the_file_as_before_the_write)
     EXPECT_TRUE(failures.shown[0].text.startsWith(Failed_Write));
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(results(), header);
+
+    // Lost results leave the empty lock of a broken run: the next start waits for the teacher.
+    window.reset();
+    EXPECT_EQ(QFileInfo(test_path(QStringLiteral("ZX_TEMA5.0AS"))).size(), 0);
 }
