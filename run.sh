@@ -17,7 +17,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec ../../build/src/kvizbor
 fi
 
-shot="$PWD/../../build/kvizbor-screenshot.png"
+shot="$(cd ../.. && pwd)/build/kvizbor-screenshot.png"
 echo "No display: starting kvizbor under Xvfb; a screenshot will be saved to build/kvizbor-screenshot.png"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   ../../build/src/kvizbor & program=$!
