@@ -28,6 +28,7 @@ pids=()
 for target in "${targets[@]}"; do
   work=$long/$target
   mkdir -p "$work/corpus" "$work/artifacts"
+  touch "$work/started" # findings of earlier runs are older
   cp -rn "tests/fuzz/corpus/$target"/. "$work/corpus/"
   options=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10
            -max_total_time="$seconds" -artifact_prefix="$work/artifacts/")
@@ -42,18 +43,21 @@ for pid in "${pids[@]}"; do wait "$pid" || true; done
 found=0
 for target in "${targets[@]}"; do
   work=$long/$target
-  # The fork mode's status lines: "#EXECS: cov: N ft: N corp: N exec/s N oom/timeout/crash: ..."
+  # The fork mode's last status line, "#EXECS: cov: ... oom/timeout/crash: ...", counts the
+  # executions; the coverage is that of the final corpus, replayed once in one process.
   status=$(grep -E '^#[0-9]+: cov:' "$work/log" | tail -1 || true)
-  execs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$status")
-  cov=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$status")
-  ft=$(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$status")
-  corp=$(sed -nE 's/.* corp: ([0-9]+) .*/\1/p' <<<"$status")
   if [ -z "$status" ]; then
     printf '%-20s did not run: see %s\n' "$target" "$work/log"
     found=1
     continue
   fi
-  count() { find "$work/artifacts" -name "$1-*" | wc -l; }
+  execs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$status")
+  replay=$(cd "$work" && "$OLDPWD/build-fuzz/tests/fuzz/$target" -runs=0 corpus 2>&1 |
+             grep -E '^#[0-9]+[[:space:]]+INITED' | tail -1 || true)
+  cov=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$replay")
+  ft=$(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$replay")
+  corp=$(sed -nE 's/.* corp: ([0-9]+)\/.*/\1/p' <<<"$replay")
+  count() { find "$work/artifacts" -name "$1-*" -newer "$work/started" | wc -l; }
   crashes=$(count crash) timeouts=$(count timeout) leaks=$(count leak) ooms=$(count oom)
   printf '%-20s executions %s, coverage %s edges %s features, corpus %s; ' \
     "$target" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}"
