@@ -10,6 +10,7 @@
 #include "content/shipped_bank.h"
 #include "platform/files.h"
 #include "platform/services.h"
+#include "quiet_services.h"
 #include "ui/test_nach.h"
 
 #include <QApplication>
@@ -34,21 +35,7 @@ const QString Seventy_Bank = QStringLiteral(KVIZBOR_SEVENTY_BANK);
 // The size of one batch of records, as Write_Results_Records measured it, for its reference.
 qint64 records_batch_bytes = 0;
 
-struct Quiet_Messages final : Message_Service {
-    Box_Answer show(const Box_Request& request) override
-    {
-        return request.style == Box_Style::Yes_No ? Box_Answer::No : Box_Answer::Ok;
-    }
-};
-struct No_Popups final : Popup_Service {
-    QAction* popup(QMenu&, QPoint) override { return nullptr; }
-};
-struct Recorded_End final : End_Service {
-    void end(int) override {}
-};
-struct Now final : Clock_Service {
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
+using namespace kvizbor::bench;
 
 using Settings = std::vector<std::pair<int, int>>;
 

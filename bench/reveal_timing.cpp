@@ -8,6 +8,7 @@
 #include "config/settings_text.h"
 #include "pictures/reveal.h"
 #include "platform/services.h"
+#include "quiet_services.h"
 #include "ui/test_nach.h"
 
 #include <QApplication>
@@ -24,21 +25,7 @@ using namespace kvizbor;
 
 namespace {
 
-struct Quiet_Messages final : Message_Service {
-    Box_Answer show(const Box_Request& request) override
-    {
-        return request.style == Box_Style::Yes_No ? Box_Answer::No : Box_Answer::Ok;
-    }
-};
-struct No_Popups final : Popup_Service {
-    QAction* popup(QMenu&, QPoint) override { return nullptr; }
-};
-struct Recorded_End final : End_Service {
-    void end(int) override {}
-};
-struct Now final : Clock_Service {
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
+using namespace kvizbor::bench;
 
 // Answers the question on screen, asks for its explanation and waits for the last tile.
 double timed_reveal(Test_Nach& window)
