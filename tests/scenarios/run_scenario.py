@@ -17,8 +17,9 @@ Scenario lines:
                               given as its first items); every message event must be expected
   & {JSON}                    the event matched by the expectation before also holds these
   @status N                   the driver's exit status
-  @expect-file NAME missing | size N | text TEXT | hex HEX
-                              what TEST/NAME holds at the end (TEXT with \\r and \\n escapes)
+  @expect-file NAME missing | size N | text TEXT | hex HEX | same FILE
+                              what TEST/NAME holds at the end (TEXT with \\r and \\n escapes;
+                              FILE beside the scenario, byte for byte)
 """
 import argparse
 import json
@@ -86,7 +87,7 @@ def parse(path):
     return scenario
 
 
-def check_file(folder, spec):
+def check_file(folder, spec, scenario_folder):
     name, kind = spec[0], spec[1]
     path = os.path.join(folder, name)
     if kind == "missing":
@@ -102,6 +103,9 @@ def check_file(folder, spec):
             want = want.replace(escape, character)
         held = data.decode("cp1251")
         return None if held == want else f"{name} holds {held!r}, not {want!r}"
+    if kind == "same":
+        want = open(os.path.join(scenario_folder, spec[2]), "rb").read()
+        return None if data == want else f"{name} differs from {spec[2]}: {data!r}"
     if kind == "hex":
         want = bytes.fromhex(spec[2])
         return None if data == want else f"{name} holds {data.hex()}, not {want.hex()}"
@@ -163,7 +167,7 @@ def main():
     if run.returncode != scenario["status"]:
         failures.append(f"exit status {run.returncode}, not {scenario['status']}")
     for line_number, spec in scenario["checks"]:
-        problem = check_file(folder, spec)
+        problem = check_file(folder, spec, os.path.dirname(os.path.abspath(options.scenario)))
         if problem:
             failures.append(f"line {line_number}: {problem}")
 

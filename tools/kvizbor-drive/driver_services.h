@@ -29,6 +29,16 @@ public:
     std::deque<QString> picks;
 };
 
+// The time of day a script fixes with --clock, so that results files can be compared whole.
+class Fixed_Clock final : public Clock_Service {
+public:
+    explicit Fixed_Clock(QDateTime moment) : moment_(std::move(moment)) {}
+    QDateTime now() const override { return moment_; }
+
+private:
+    QDateTime moment_;
+};
+
 class Reporting_End final : public End_Service {
 public:
     [[noreturn]] void end(int status) override;

@@ -21,13 +21,14 @@ namespace {
 struct Options {
     QString bank = kvizbor::compiled_bank_folder;
     std::optional<std::uint32_t> seed;
+    QDateTime clock;  // a fixed time of day; invalid: the real clock
     int width = 800;
     int height = 600;
 };
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: kvizbor-drive [--bank DIR] [--seed N] [--screen WxH]\n");
+    std::fprintf(stderr, "usage: kvizbor-drive [--bank DIR] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--screen WxH]\n");
     std::exit(2);
 }
 
@@ -44,6 +45,9 @@ Options parse_options(int argc, char** argv)
             options.bank = value;
         } else if (flag == QStringLiteral("--seed")) {
             options.seed = value.toUInt(&ok);
+        } else if (flag == QStringLiteral("--clock")) {
+            options.clock = QDateTime::fromString(value, Qt::ISODate);
+            ok = options.clock.isValid();
         } else if (flag == QStringLiteral("--screen")) {
             const QStringList size = value.split(u'x');
             bool height_ok = false;
@@ -91,7 +95,9 @@ int main(int argc, char** argv)
     kvizbor::drive::Queued_Messages messages;
     kvizbor::drive::Queued_Popups popups;
     kvizbor::drive::Reporting_End end;
-    kvizbor::Real_Clock_Service clock;
+    kvizbor::Real_Clock_Service real_clock;
+    kvizbor::drive::Fixed_Clock fixed_clock(options.clock);
+    kvizbor::Clock_Service& clock = options.clock.isValid() ? static_cast<kvizbor::Clock_Service&>(fixed_clock) : real_clock;
     kvizbor::Test_Nach window(std::move(*bank), {messages, popups, end, clock, options.seed}, false);
     kvizbor::drive::Driver driver(window, messages, popups);
 
