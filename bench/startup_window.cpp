@@ -4,40 +4,17 @@
 
 #include "first_frame.h"
 
-#include "content/question_bank.h"
-#include "content/shipped_bank.h"
-#include "platform/real_services.h"
-#include "ui/test_nach.h"
+#include "app/program.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
-
-#include <csignal>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
-    QTranslator qt_bulgarian;
-    if (qt_bulgarian.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt_bulgarian);
-
-    kvizbor_init_shipped_bank();
-    kvizbor::Bank_Error error;
-    auto bank = kvizbor::load_bank(kvizbor::compiled_bank_folder, &error);
-    if (!bank) {
-        std::fprintf(stderr, "kvizbor-bench-startup: %s\n", qPrintable(kvizbor::error_text(error)));
-        return 70;
-    }
-
-    kvizbor::Real_Message_Service messages;
-    kvizbor::Real_Popup_Service popups;
-    kvizbor::Real_End_Service end;
-    kvizbor::Real_Clock_Service clock;
-    kvizbor::Test_Nach window(std::move(*bank), {messages, popups, end, clock, std::nullopt}, true);
+    kvizbor::Program program;
+    if (!program.load_bank("kvizbor-bench-startup"))
+        return kvizbor::Bank_Failure_Status;
+    kvizbor::Test_Nach& window = program.build_window();
     First_Frame_Watch watch(window);
     window.Form_Load();
     window.show_maximised();
