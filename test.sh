@@ -10,7 +10,7 @@ build=build
 options=(-DKVIZBOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  options+=(-DKVIZBOR_SANITIZE=ON)
+  options+=(-DKVIZBOR_SANITIZE=ON -DKVIZBOR_BENCH=OFF)  # the benchmarks are built by the normal build
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
 fi
