@@ -1,7 +1,7 @@
 // The keyboard, mouse and clipboard guards on the real window: key presses and mouse presses go
 // through Qt's own event path, so the window's filter sees them as it sees a student's.
 
-#include "ui/cwiat_dialog.h"
+#include "window/cwiat_dialog.h"
 #include "window_fixture.h"
 
 #include <QClipboard>

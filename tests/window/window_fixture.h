@@ -3,7 +3,7 @@
 // the current folder, message boxes answered from a script and an end that is only recorded.
 
 #include "config/settings_text.h"
-#include "ui/test_nach.h"
+#include "window/main_window.h"
 
 #include <QDateTime>
 #include <QDir>

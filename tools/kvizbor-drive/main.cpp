@@ -4,8 +4,8 @@
 #include "content/question_bank.h"
 #include "content/shipped_bank.h"
 #include "driver.h"
-#include "platform/real_services.h"
-#include "ui/test_nach.h"
+#include "window/real_services.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>
