@@ -93,4 +93,19 @@ std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Mess
     return Catalogue_Message{code, lines.join(QStringLiteral("\r\n")), style};
 }
 
+QString lock_failure_text(const QString& lock_file, const QString& reason, const QString& folder)
+{
+    return QStringLiteral("Не може да се създаде заключващият файл %1\r\n%2\r\n"
+                          "Проверете дали папката %3 съществува и дали в нея може да се записва.")
+        .arg(lock_file, reason, folder);
+}
+
+QString results_failure_text(const QString& results_file, const QString& reason)
+{
+    return QStringLiteral("Резултатите не бяха записани във файла\r\n%1\r\n%2\r\n"
+                          "Да опитам ли отново? При отказ тези резултати няма да бъдат запазени,\r\n"
+                          "а тестът ще може да се стартира отново едва след намесата на учителя.")
+        .arg(results_file, reason);
+}
+
 }  // namespace kvizbor

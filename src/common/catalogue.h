@@ -34,4 +34,9 @@ struct Message_Context {
 // The message of a catalogue code; nothing for a code the catalogue lacks.
 std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context);
 
+// The two boxes outside the numbered catalogue, for faults of the disk rather than of the run.
+// Paths are shown as given; reason is the system's own words for the fault.
+QString lock_failure_text(const QString& lock_file, const QString& reason, const QString& folder);
+QString results_failure_text(const QString& results_file, const QString& reason);
+
 }  // namespace kvizbor

@@ -56,10 +56,8 @@ void Test_Nach::Create_Lock()
         return;
     const QString file = real_path(state_.Lock_Path);
     if (const auto reason = lock_.create(file)) {
-        const QString text =
-            QStringLiteral("Не може да се създаде заключващият файл %1\r\n%2\r\n"
-                           "Проверете дали папката %3 съществува и дали в нея може да се записва.")
-                .arg(QDir::toNativeSeparators(file), *reason, QDir::toNativeSeparators(state_.test_folder));
+        const QString text = lock_failure_text(QDir::toNativeSeparators(file), *reason,
+                                               QDir::toNativeSeparators(state_.test_folder));
         services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
         end_program(Lock_Failure_Status);
     }

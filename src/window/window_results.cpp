@@ -12,17 +12,6 @@
 #include <QDir>
 
 namespace kvizbor {
-namespace {
-
-QString failure_text(const QString& file, const QString& reason)
-{
-    return QStringLiteral("Резултатите не бяха записани във файла\r\n%1\r\n%2\r\n"
-                          "Да опитам ли отново? При отказ тези резултати няма да бъдат запазени,\r\n"
-                          "а тестът ще може да се стартира отново едва след намесата на учителя.")
-        .arg(QDir::toNativeSeparators(file), reason);
-}
-
-}  // namespace
 
 void Test_Nach::Write_Results_Header()
 {
@@ -92,7 +81,7 @@ void Test_Nach::append_results(const QByteArray& bytes)
         const auto reason = append_synced(file, bytes);
         if (!reason)
             return;
-        const Box_Request request{std::nullopt, Catalogue_Title, failure_text(file, *reason),
+        const Box_Request request{std::nullopt, Catalogue_Title, results_failure_text(QDir::toNativeSeparators(file), *reason),
                                   Box_Style::Yes_No};
         if (services_.messages.show(request) != Box_Answer::Yes) {
             state_.results_lost = true;
