@@ -72,10 +72,10 @@ QString results_file_number(std::int16_t setting_32)
 
 std::optional<QString> results_file_name(QStringView Test_Id, const Test_Settings& settings)
 {
-    const auto format = results_format(settings[36]);
+    const auto format = results_format(settings[setting::results_output]);
     if (!format)
         return std::nullopt;
-    return Test_Id.toString() + results_file_number(settings[32]) + format->extension;
+    return Test_Id.toString() + results_file_number(settings[setting::results_file_number]) + format->extension;
 }
 
 QString Strip_Commas(QStringView text)

@@ -144,7 +144,7 @@ void Test_Nach::Timer1_Timer()
     ++state_.Limit_Seconds;
     ++state_.Test_Seconds;
     Show_Time_Label();
-    if (settings[13] > 0)
+    if (settings[setting::time_column] > 0)
         Step_Time_Column();
 
     if (penalty_due(settings, counters.Max_Reached, state_.Test_Seconds)) {
@@ -190,7 +190,7 @@ void Test_Nach::Show_Time_Label()
 
 void Test_Nach::Step_Time_Column()
 {
-    const Time_Column_Move move = kvizbor::Step_Time_Column(state_.geometry, state_.settings[13],
+    const Time_Column_Move move = kvizbor::Step_Time_Column(state_.geometry, state_.settings[setting::time_column],
                                                             state_.Time_Limit_Seconds);
     Shape_Widget* clock = c_.Shape_Lenta[0];
     Shape_Widget* elapsed = c_.Shape_Lenta[1];
@@ -209,11 +209,11 @@ void Test_Nach::Reset_Time_Column()
 {
     const auto height = static_cast<float>(client_size().height() * twips_per_pixel_);
     const auto& rows = state_.Layout_Ratios;
-    kvizbor::Reset_Time_Column(state_.geometry, state_.settings[34], height,
+    kvizbor::Reset_Time_Column(state_.geometry, state_.settings[setting::time_for_test_minutes], height,
                                rows[state_.First_Bar_Row], rows[state_.First_Bar_Row + 1u],
                                state_.Time_Limit_Seconds);
     // A whole-test limit leaves the column as it was measured; otherwise it is measured now.
-    if (state_.settings[34] <= 0)
+    if (state_.settings[setting::time_for_test_minutes] <= 0)
         state_.clock_measured_at = height;
 }
 

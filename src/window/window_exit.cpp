@@ -65,9 +65,9 @@ void Test_Nach::Create_Lock()
 
 void Test_Nach::Check_Repeat_Interval()
 {
-    if (state_.settings[36] > 0)
+    if (state_.settings[setting::results_output] > 0)
         Build_Results_Path();
-    const qint64 interval = repeat_interval_seconds(state_.settings[38]);
+    const qint64 interval = repeat_interval_seconds(state_.settings[setting::repeat_interval]);
     if (interval == 0)
         return;
     const QString file = real_path(state_.Results_Path);
@@ -98,7 +98,7 @@ void Test_Nach::Confirm_Exit()
         return;
     // The results reach the disk before the lock file goes, so that a kill in between still
     // leaves the empty lock file of a broken run, never a registered attempt without a trace.
-    if (state_.settings[36] > 0)
+    if (state_.settings[setting::results_output] > 0)
         Write_Results_Records();
     if (state_.Drive_Type == Fixed && !state_.results_lost)
         lock_.remove();
@@ -107,7 +107,7 @@ void Test_Nach::Confirm_Exit()
 
 void Test_Nach::Finish_Program()
 {
-    if (state_.settings[36] > 0)
+    if (state_.settings[setting::results_output] > 0)
         Write_Results_Records();
     end_program(0);
 }

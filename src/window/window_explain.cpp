@@ -22,7 +22,7 @@ void Test_Nach::Explain_Question()
         Greska_Otgowor1(24);
         return;
     }
-    if (state_.settings[5] > 0)
+    if (state_.settings[setting::training_mode] > 0)
         state_.Help_Status[q][4] = u'2';
 
     QPlainTextEdit* comment = c_.Text_otg[7];
@@ -47,7 +47,7 @@ void Test_Nach::Explain_Question()
     state_.Picture_Mode = kind;
     if (kind == 0) {
         c_.Picture_T->hide();
-    } else if (kind == 2 && state_.settings[17] <= 0) {
+    } else if (kind == 2 && state_.settings[setting::reveal_explanation_picture] <= 0) {
         Load_Viewer_Picture();
         Paint_Viewer();
         c_.Picture_T->show();
@@ -55,7 +55,7 @@ void Test_Nach::Explain_Question()
         Start_Reveal();
     }
 
-    if (state_.settings[4] > 0)
+    if (state_.settings[setting::explanations] > 0)
         Mark_Answers(1);
 }
 

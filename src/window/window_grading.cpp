@@ -19,15 +19,15 @@ void Test_Nach::Grade_Attempt(std::uint8_t Silent)
         return Graded_Answer{state_.Answer_Codes[e], state_.Answer_Keys[e],
                              question_weight(bank_.item(List_Family::Otgowori, 1, e)), state_.Aid_Used[e]};
     };
-    const auto outcome = grade_answers(n.Current_Position, state_.Min_Questions, s[41], bank_number_at, answer_of);
+    const auto outcome = grade_answers(n.Current_Position, state_.Min_Questions, s[setting::aid_cost_percent], bank_number_at, answer_of);
     if (!outcome)
         return;
     state_.counters.Percent_Correct = outcome->Percent_Correct;
 
-    if (grading_takes_step(state_.geometry, s[15]))
+    if (grading_takes_step(state_.geometry, s[setting::answer_column_steps]))
         Step_Answer_Column();
-    c_.Text_Dru[2]->setVisible(s[3] > 0);
-    c_.Text_Dru[3]->setVisible(s[3] > 0);
+    c_.Text_Dru[2]->setVisible(s[setting::show_grade] > 0);
+    c_.Text_Dru[3]->setVisible(s[setting::show_grade] > 0);
     if (!outcome->compulsory_reached && Silent == 0)
         Greska_Otgowor1(25);
     if (outcome->compulsory_reached) {

@@ -15,7 +15,7 @@ namespace {
 // Setting 12 switches the Ctrl and text-box guards off when positive.
 bool guards_on(const Run_State& state)
 {
-    return state.settings[12] <= 0;
+    return state.settings[setting::allow_clipboard] <= 0;
 }
 
 // Both buffers of the system clipboard: on X11 a middle click pastes the selection buffer.

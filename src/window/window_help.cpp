@@ -27,11 +27,11 @@ void Test_Nach::Update_Help_Menus()
 
     c_.cmdTest[0]->setEnabled(false);
     c_.cmdTest[0]->hide();
-    if (s[5] > 0 && bank_.item_count(List_Family::Text_Opis, q) >= 1 && status.at(4) < u'1')
+    if (s[setting::training_mode] > 0 && bank_.item_count(List_Family::Text_Opis, q) >= 1 && status.at(4) < u'1')
         status[4] = u'1';
-    if (s[19] > 0)
+    if (s[setting::removal_aid] > 0)
         status[0] = u'1';
-    if (s[10] <= 0 || state_.Argument_Flag != 0)
+    if (s[setting::help_hints] <= 0 || state_.Argument_Flag != 0)
         return;
 
     // Each per-question item is offered when the bank holds its material for the question.

@@ -112,7 +112,7 @@ void Test_Nach::Capture_Layout()
     for (std::size_t row = 0; row < text_rows; ++row)
         record(row, twips_geometry(rows[row], twips_per_pixel_));
 
-    if (state_.settings[21] == 1)
+    if (state_.settings[setting::single_answer_buttons] == 1)
         c_.Frame[2]->hide();
     else
         c_.Frame[1]->hide();

@@ -37,13 +37,13 @@ void Test_Nach::Next_Question()
         bank_.set_argument(q, box_text(c_.Text_otg[7]));
         c_.Text_otg[7]->setReadOnly(true);
     }
-    if (state_.Help_Status[q].at(4) == u'1' && s[5] > 0) {
+    if (state_.Help_Status[q].at(4) == u'1' && s[setting::training_mode] > 0) {
         if (Greska_Otgowor1(26) == QStringLiteral("No")) {
             Explain_Question();
             return;
         }
     }
-    if (n.Current_Position == state_.Min_Questions && s[8] > 0 && s[2] < 1) {
+    if (n.Current_Position == state_.Min_Questions && s[setting::end_at_min_questions] > 0 && s[setting::allow_going_back] < 1) {
         Finish_Program();
         return;
     }
@@ -54,11 +54,11 @@ void Test_Nach::Next_Question()
     }
 
     const bool answered = !unanswered(state_.Answer_Codes[q]);
-    if (!answered && s[2] < 1 && Greska_Otgowor1(18) == QStringLiteral("No")) {
+    if (!answered && s[setting::allow_going_back] < 1 && Greska_Otgowor1(18) == QStringLiteral("No")) {
         stay();
         return;
     }
-    if ((answered || s[6] > 0) && n.Current_Position < state_.info.Question_Count)
+    if ((answered || s[setting::move_on_unanswered] > 0) && n.Current_Position < state_.info.Question_Count)
         ++n.Current_Position;
     n.Max_Reached = std::max(n.Max_Reached, n.Current_Position);
 
@@ -72,9 +72,9 @@ void Test_Nach::Next_Question()
         Lock_Answers();
     else
         Unlock_Answers();
-    if (s[33] > 0)
+    if (s[setting::time_per_question_minutes] > 0)
         state_.Limit_Seconds = 0;
-    if (state_.geometry[bar::Step_Taken] < 1 && s[15] > 0 && n.Max_Reached > 1)
+    if (state_.geometry[bar::Step_Taken] < 1 && s[setting::answer_column_steps] > 0 && n.Max_Reached > 1)
         Step_Answer_Column();
     else
         state_.geometry[bar::Step_Taken] = 0;
@@ -95,7 +95,7 @@ void Test_Nach::Previous_Question()
         bank_.set_argument(n.Current_Question, box_text(c_.Text_otg[7]));
         c_.Text_otg[7]->setReadOnly(false);
     }
-    if (s[2] > 0) {
+    if (s[setting::allow_going_back] > 0) {
         Clear_Score_Display();
         if (n.Current_Position > 1)
             --n.Current_Position;
@@ -110,7 +110,7 @@ void Test_Nach::Previous_Question()
     else
         Unlock_Answers();
     Update_Help_Menus();
-    if (s[33] > 0)
+    if (s[setting::time_per_question_minutes] > 0)
         state_.Limit_Seconds = 0;
 }
 

@@ -30,7 +30,7 @@ void Test_Nach::cmdTest_Click(int index)
 void Test_Nach::Register_Student()
 {
     const Test_Settings& s = state_.settings;
-    if (s[18] > 0) {
+    if (s[setting::require_registration] > 0) {
         if (Find_Empty_Field() != 0) {
             Greska_Otgowor1(4);
             return;
@@ -46,14 +46,14 @@ void Test_Nach::Register_Student()
         c_.Otgowor_M[i]->setEnabled(true);
     }
     c_.Text_Dru[0]->setCursor(Qt::ForbiddenCursor);
-    if (s[11] < 1) {
+    if (s[setting::weight_tooltip] < 1) {
         c_.cmdTest[0]->setEnabled(false);
         c_.cmdTest[0]->hide();
     } else {
         c_.cmdTest[0]->setText(QStringLiteral("Помощ"));
         c_.cmdTest[0]->setToolTip(QStringLiteral(" Ще покаже допълнително обяснение (ако е въведено такова)"));
     }
-    if (s[20] > 0)
+    if (s[setting::require_arguments] > 0)
         c_.Text_otg[7]->setToolTip(QStringLiteral(" Изложете аргументите за избрания от Вас отговор! "));
     c_.Text_Dru[4]->hide();
     c_.Text_Dru[4]->setEnabled(false);
@@ -71,13 +71,13 @@ void Test_Nach::Register_Student()
 
     c_.Label1[3]->show();
     c_.Label1[1]->hide();
-    c_.Label1[0]->setVisible(s[9] >= 1);
-    c_.cmdTest[1]->setEnabled(s[3] >= 1);
-    c_.cmdTest[2]->setEnabled(s[5] >= 1 || s[4] >= 1);
-    c_.cmdTest[3]->setEnabled(s[2] >= 1);
+    c_.Label1[0]->setVisible(s[setting::show_time_label] >= 1);
+    c_.cmdTest[1]->setEnabled(s[setting::show_grade] >= 1);
+    c_.cmdTest[2]->setEnabled(s[setting::training_mode] >= 1 || s[setting::explanations] >= 1);
+    c_.cmdTest[3]->setEnabled(s[setting::allow_going_back] >= 1);
     c_.cmdTest[4]->setEnabled(true);
     c_.Timer1->start();
-    c_.cmdTest[5]->setVisible(s[19] >= 1);
+    c_.cmdTest[5]->setVisible(s[setting::removal_aid] >= 1);
     c_.Text_Dru[0]->setText(name);
 
     Write_Results_Header();

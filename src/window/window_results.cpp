@@ -15,10 +15,10 @@ namespace kvizbor {
 
 void Test_Nach::Write_Results_Header()
 {
-    if (state_.settings[36] < 1)
+    if (state_.settings[setting::results_output] < 1)
         return;
     Build_Results_Path();
-    const QChar separator = results_format(state_.settings[36])->separator;
+    const QChar separator = results_format(state_.settings[setting::results_output])->separator;
 
     c_.Text_Dru[0]->setText(Strip_Commas(c_.Text_Dru[0]->text()));
     for (QComboBox* combo : {c_.klas[0], c_.klas[1]})
@@ -31,10 +31,10 @@ void Test_Nach::Write_Results_Header()
 void Test_Nach::Write_Results_Records()
 {
     // The first question on screen is enough: a student who ends at once still leaves a trace.
-    if (state_.counters.Current_Question == 0 || state_.settings[36] < 1)
+    if (state_.counters.Current_Question == 0 || state_.settings[setting::results_output] < 1)
         return;
     Build_Results_Path();
-    const QChar separator = results_format(state_.settings[36])->separator;
+    const QChar separator = results_format(state_.settings[setting::results_output])->separator;
 
     Grade_Attempt(1);
     c_.Text_Dru[2]->setText(percent_box_text(state_.counters.Percent_Correct));
