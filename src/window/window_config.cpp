@@ -29,20 +29,20 @@ void Test_Nach::Read_Config(const QString& path)
     if (!config_length_usable(content.size()))
         return Fatal_Stop(1);  // changed since Check_Config_File looked
 
-    const Config_Data data = read_config_records(content, state_.info.Test_Id);
-    if (data.damaged)
+    const Config_Data config = read_config_records(content, state_.info.Test_Id);
+    if (config.damaged)
         return Fatal_Stop(1);
-    state_.settings = data.settings;
-    state_.Config_Texts = data.texts;
-    state_.scale = data.scale;
+    state_.settings = config.settings;
+    state_.Config_Texts = config.texts;
+    state_.scale = config.scale;
     state_.Min_Questions = Compute_Min_Questions(state_.settings, state_.info.Question_Count);
-    if (data.Mismatch_Code != 0)
-        return Fatal_Stop(data.Mismatch_Code);
+    if (config.Mismatch_Code != 0)
+        return Fatal_Stop(config.Mismatch_Code);
 
     apply_corrections(state_.settings, state_.Drive_Type);
-    if (state_.settings[16] < 1)
+    if (state_.settings[setting::colour_font_menu] < 1)
         c_.mnu_cwiat_fint->setEnabled(false);
-    if (state_.settings[36] > 0)
+    if (state_.settings[setting::results_output] > 0)
         Check_Repeat_Interval();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace kvizbor {
 namespace {
 
@@ -40,7 +42,7 @@ TEST(styleRules, ColourAndPartsGoBothWays)
         EXPECT_EQ(parts.blue, c.parts.blue) << c.colour;
         EXPECT_EQ(colour_of(c.parts), c.colour);
     }
-    EXPECT_EQ(colour_rows(1984018), (std::array<QString, 4>{"1984018", "18", "70", "30"}));
+    EXPECT_EQ(colour_rows(1984018), (std::array<QString, 4>{u"1984018"_s, u"18"_s, u"70"_s, u"30"_s}));
     EXPECT_EQ(colour_row(Colour_Target::Window_Back), 3);
     EXPECT_EQ(colour_row(Colour_Target::Button_Back), 15);
 }
@@ -48,26 +50,26 @@ TEST(styleRules, ColourAndPartsGoBothWays)
 TEST(styleRules, RowsReadFromSizeOnAndWriteBackWithTheFontName)
 {
     // Rows 0 and 1 are not numbers and are never read; text that is no number reads 0.
-    QStringList rows = {"Times New Roman",
-                        "Arial",
-                        "12",
-                        "65",
-                        "65",
-                        "0",
-                        "0",
-                        "1984018",
-                        "18",
-                        "70",
-                        "30",
-                        "13553353",
-                        "201",
-                        "206",
-                        "206",
-                        "32833",
-                        "65",
-                        "128",
-                        "x",
-                        "Liberation Serif"};
+    QStringList rows = {u"Times New Roman"_s,
+                        u"Arial"_s,
+                        u"12"_s,
+                        u"65"_s,
+                        u"65"_s,
+                        u"0"_s,
+                        u"0"_s,
+                        u"1984018"_s,
+                        u"18"_s,
+                        u"70"_s,
+                        u"30"_s,
+                        u"13553353"_s,
+                        u"201"_s,
+                        u"206"_s,
+                        u"206"_s,
+                        u"32833"_s,
+                        u"65"_s,
+                        u"128"_s,
+                        u"x"_s,
+                        u"Liberation Serif"_s};
     const Style_Numbers numbers = read_style_numbers(rows);
     EXPECT_EQ(numbers[0], 0);
     EXPECT_EQ(numbers[1], 0);

@@ -35,7 +35,7 @@ public:
 
 class Recording_End final : public End_Service {
 public:
-    void end(int status) override { this->status = status; }
+    void end(int exit_status) override { status = exit_status; }
     std::optional<int> status;
 };
 

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
                                 .arg(options.height)
                                 .toUtf8());
         screen_config.flush();
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_config.fileName()).toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
     }
     QApplication app(argc, argv);
 
