@@ -1,6 +1,8 @@
 #include "common/code_page.h"
 #include "common/text.h"
 
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 using namespace kvizbor;

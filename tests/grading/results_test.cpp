@@ -2,6 +2,8 @@
 
 #include "common/code_page.h"
 
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 namespace kvizbor {
