@@ -46,13 +46,30 @@ private:
 };
 
 struct Bank_Error {
-    QString file;  // path of the faulty file
-    int line = 0;  // 1-based, 0 when the fault is not on one line (a missing or unreadable file)
-    QString text;  // what is wrong, for a teacher, in Bulgarian
+    QString file; // path of the faulty file
+    int line = 0; // 1-based, 0 when the fault is not on one line (a missing or unreadable file)
+    QString text; // what is wrong, for a teacher, in Bulgarian
 };
 
 // "FILE:LINE: text", or "FILE: text" when the fault is not on one line.
 QString error_text(const Bank_Error& error);
+
+// The files of a bank read into memory, from a folder or from a packed program: the .txt files
+// of the top folder and every file of pictures/, by their names inside the bank ("test.txt",
+// "pictures/W00.jpg").
+struct Bank_Files {
+    QString root;       // the folder or the packed program, for messages
+    bool found = false; // false: the folder does not exist
+    std::map<QString, QByteArray> files;
+    std::map<QString, QString> unreadable; // name and the reason it could not be read
+
+    // The names of the files (readable or not) directly in folder ("" for the top), sorted.
+    QStringList names(const QString& folder) const;
+};
+
+Bank_Files read_bank_folder(const QString& folder);
+std::optional<Question_Bank> load_bank(const Bank_Files& files, Bank_Error* error);
+std::vector<Bank_Error> check_bank(const Bank_Files& files);
 
 // Loads and validates a bank folder: a real folder or the compiled-in ":/bank".
 // Returns nothing and fills error (when given) with the first fault when the bank is faulty.
@@ -69,12 +86,12 @@ struct Test_Info {
     QString subject;
     QString topic;
     QString author;
-    QString Test_Id;                  // upper-cased identifier that names every file
-    std::uint8_t Question_Count = 5;  // 5 to 70
-    std::uint8_t Answer_Count = 2;    // 2 to 6
+    QString Test_Id;                 // upper-cased identifier that names every file
+    std::uint8_t Question_Count = 5; // 5 to 70
+    std::uint8_t Answer_Count = 2;   // 2 to 6
 };
 
 // Counts: the leading number of the item, rounded half to even, then clamped.
 Test_Info make_test_info(const Question_Bank& bank);
 
-}  // namespace kvizbor
+} // namespace kvizbor
