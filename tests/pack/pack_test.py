@@ -9,6 +9,8 @@
     the keys and weights of the GIFT file, byte for byte the results of the bank folder itself;
   - a packed program with one byte changed or cut short stops with its message and leaves the
     TEST folder as it was;
+  - the pictures of a bank go into the pack: the test bank of pictures shows the same on every
+    question, packed or as a folder;
   - pack refuses a faulty bank with the messages of check and writes nothing.
 """
 import argparse
@@ -39,13 +41,13 @@ def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, timeout=120, **kwargs)
 
 
-def fresh_test_folder(work, name, cfg_tool):
+def fresh_test_folder(work, name, cfg_tool, test_id=TEST_ID):
     folder = os.path.join(work, name, "TEST")
     shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
     os.makedirs(folder)
     settings = os.path.join(work, name, "settings.txt")
-    open(settings, "w", encoding="utf-8").write(SETTINGS)
-    subprocess.run([cfg_tool, "write", settings, os.path.join(folder, TEST_ID + ".CFG")], check=True)
+    open(settings, "w", encoding="utf-8").write(SETTINGS.replace(TEST_ID, test_id))
+    subprocess.run([cfg_tool, "write", settings, os.path.join(folder, test_id + ".CFG")], check=True)
     return folder
 
 
@@ -67,7 +69,7 @@ def drive(options, bank, folder):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("bank-tool", "program", "drive", "cfg", "work", "gift"):
+    for name in ("bank-tool", "program", "drive", "cfg", "work", "gift", "pictures-bank"):
         parser.add_argument("--" + name, required=True)
     options = parser.parse_args()
     work = options.work
@@ -132,6 +134,25 @@ def main():
         driven = run([options.drive, "--bank", path], input=b"start\n", cwd=folder)
         check(driven.returncode == 2 and "повреден или непълен" in driven.stderr.decode(),
               f"the driver took the {kind} pack: {driven.returncode}")
+
+    # The pictures travel with the pack: every question's picture state is the same.
+    pictures = os.path.join(work, "pictures")
+    packing = run([options.bank_tool, "pack", options.pictures_bank, "-o", pictures, "--program",
+                   options.program])
+    check(packing.returncode == 0, f"pack of the pictures: {packing.stderr.decode()}")
+    script = ["start", "state", "type Text_Dru(0) Иван Петров", "type klas(0) 7",
+              "type klas(1) 10б", "click cmdTest(0)", "state"]
+    script += ["click cmdTest(4)", "state"] * 4
+    outputs = []
+    for bank_path in (pictures, options.pictures_bank):
+        folder = fresh_test_folder(work, "pictures-" + os.path.basename(bank_path), options.cfg,
+                                   "ZX_TEMA5")
+        driven = run([options.drive, "--bank", bank_path, "--seed", "1", "--clock",
+                      "2026-12-22T10:00:00"],
+                     input="".join(line + "\n" for line in script).encode("utf-8"), cwd=folder)
+        outputs.append(driven.stdout)
+    check(outputs[0] == outputs[1] and b'"Picture_Mode":1' in outputs[0],
+          "the packed bank of pictures shows other pictures than its folder")
 
     # pack checks the bank first.
     faulty = os.path.join(work, "faulty")
