@@ -554,12 +554,13 @@ void Gift_Reader::read_question(const std::vector<Source_Line>& lines,
     }
     check_answers(importer_, read, true);
 
-    // The explanation: the right answer restated, what is said of the right answers, the
-    // general feedback, then what is said of each wrong answer.
+    // The explanation: the right answer restated (by the general feedback's first line when it
+    // does so itself), what is said of the right answers, the general feedback, then what is
+    // said of each wrong answer.
     Authored_Question& q = read.question;
-    const QStringList general_lines = text_lines(general);
-    if (general_lines.isEmpty() || !is_restatement(general_lines.front()))
-        q.explanation.append(restatement(q));
+    QStringList general_lines = text_lines(general);
+    const bool restated = !general_lines.isEmpty() && is_restatement(general_lines.front());
+    q.explanation.append(restated ? general_lines.takeFirst() : restatement(q));
     for (const Gift_Answer& answer : answers)
         if (answer.right)
             q.explanation += text_lines(answer.feedback);
@@ -712,7 +713,8 @@ std::vector<Read_Question> read_aiken(Importer& importer, const std::vector<Sour
             }
             q.answers.append(is_option.captured(2).trimmed());
             open->last_line = line.number;
-            open->block_line = open->block_line ? open->block_line : line.number;
+            if (q.answers.size() == 1)
+                open->block_line = line.number; // faults about the answers name the first
             continue;
         }
         if (open && !open->question.answers.isEmpty()) {
@@ -725,6 +727,7 @@ std::vector<Read_Question> read_aiken(Importer& importer, const std::vector<Sour
         if (!open) {
             open = Read_Question{};
             open->question.line = line.number;
+            open->block_line = line.number;
         }
         text.append(trimmed);
         open->last_line = line.number;
@@ -734,9 +737,6 @@ std::vector<Read_Question> read_aiken(Importer& importer, const std::vector<Sour
                        QStringLiteral("въпросът няма ред ANSWER: с буквата на верния отговор"));
         close(false);
     }
-    for (Read_Question& read : questions)
-        if (read.block_line == 0)
-            read.block_line = read.question.line;
     return questions;
 }
 
