@@ -413,9 +413,8 @@ void Bank_Reader::read_metadata(const Parsed_File& file)
                   .arg(metadata->items.size()));
         return;
     }
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_-]{1,30}$"));
     const Located& test_id = metadata->items[3];
-    if (!identifier.match(test_id.text).hasMatch())
+    if (!is_valid_test_id(test_id.text))
         fault(file.path, test_id.line,
               QStringLiteral("кодът на теста дава имената на файловете му: до 30 латински букви, "
                              "цифри, _ и -, без интервали"));
@@ -710,6 +709,12 @@ void Bank_Reader::store_fields()
 }
 
 }  // namespace
+
+bool is_valid_test_id(const QString& id)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_-]{1,30}$"));
+    return identifier.match(id).hasMatch();
+}
 
 QStringList Bank_Files::names(const QString& folder) const
 {

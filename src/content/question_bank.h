@@ -81,6 +81,9 @@ std::vector<Bank_Error> check_bank(const QString& folder);
 // The folder of the bank compiled into the program.
 inline const QString compiled_bank_folder = QStringLiteral(":/bank");
 
+// A test code names the test's files: up to 30 Latin letters, digits, "_" and "-".
+bool is_valid_test_id(const QString& id);
+
 // Metadata item 0 to 5 of List_awtori(0), with the counts clamped.
 struct Test_Info {
     QString subject;

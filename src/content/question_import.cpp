@@ -807,6 +807,9 @@ Import_Result import_questions(const QByteArray& source, const QString& path,
     test.author = options.author.value_or(default_author);
     test.Test_Id = options.Test_Id.value_or(test_id_from_name(base));
     test.instructions = options.instructions.value_or(default_instructions());
+    if (!is_valid_test_id(test.Test_Id))
+        importer.fault(0, QStringLiteral("кодът на теста (--id) дава имената на файловете му: до "
+                                         "30 латински букви, цифри, _ и -, без интервали"));
     for (Read_Question& read : questions)
         test.questions.push_back(std::move(read.question));
     result.faults = std::move(importer.faults);

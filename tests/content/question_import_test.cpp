@@ -381,6 +381,11 @@ TEST(import_data, defaults_and_options)
     EXPECT_EQ(given.test.topic, u"Дроби");
     EXPECT_EQ(given.test.author, u"Автор: Иванова");
     EXPECT_EQ(given.test.Test_Id, u"DROBI_7");
+    options.Test_Id = QStringLiteral("ДРОБИ 7");
+    const Import_Result refused =
+        import_questions(gift_filler(2, 5), QStringLiteral("a.gift"), Gift, options);
+    ASSERT_EQ(refused.faults.size(), 1u);
+    EXPECT_EQ(error_text(refused.faults[0]).left(30), u"a.gift: кодът на теста (--id) ");
 
     EXPECT_EQ(test_id_from_name(QStringLiteral("Щъркел-юг")), u"SHTARKEL-YUG");
     EXPECT_EQ(test_id_from_name(QStringLiteral("!!!")), u"TEST");
