@@ -27,6 +27,16 @@ QString escaped(const QString& text)
     return result;
 }
 
+// A text that starts like a format marker gets [plain] before it, so that the marker is read as
+// text.
+QString as_text(const QString& text)
+{
+    static const QRegularExpression marker(
+        QStringLiteral("^\\s*\\[(plain|moodle|html|markdown)\\]"),
+        QRegularExpression::CaseInsensitiveOption);
+    return marker.match(text).hasMatch() ? QStringLiteral("[plain]") + text : text;
+}
+
 // The percentages that make the right answers together worth 100 % and any wrong mark cost
 // the question: the program grades a multiple-answer question as all or nothing.
 QString percentage(int right_count)
@@ -57,14 +67,14 @@ QString answers_block(const Authored_Question& question)
             else
                 mark = right ? QStringLiteral("~%") + percentage(right_count) + u'%'
                              : QStringLiteral("~%-100%");
-            block += QStringLiteral("  ") + mark + escaped(question.answers[i]) + u'\n';
+            block += QStringLiteral("  ") + mark + as_text(escaped(question.answers[i])) + u'\n';
         }
     }
     if (!question.explanation.isEmpty()) {
         QStringList lines;
         for (const QString& line : question.explanation)
             lines.append(escaped(line));
-        block += QStringLiteral("  ####") + lines.join(QStringLiteral("\\n")) + u'\n';
+        block += QStringLiteral("  ####") + as_text(lines.join(QStringLiteral("\\n"))) + u'\n';
     }
     return block + QStringLiteral("}\n");
 }

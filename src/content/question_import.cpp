@@ -362,11 +362,11 @@ QString markdown_to_plain(QString text)
     return text;
 }
 
-// A GIFT text as the program shows it: escapes undone, markup reduced to plain text.
-QString plain_text(QStringView raw, Text_Format inherited)
+// A GIFT text in the given format as the program shows it: escapes undone, markup reduced to
+// plain text.
+QString plain_text(QStringView raw, Text_Format format)
 {
-    Text_Format format = inherited;
-    const QString text = unescape(take_format(raw, format));
+    const QString text = unescape(raw);
     switch (format) {
     case Text_Format::Html:
         return html_to_plain(text);
@@ -376,6 +376,14 @@ QString plain_text(QStringView raw, Text_Format inherited)
         break;
     }
     return text;
+}
+
+// An answer or a feedback: in its own format when it names one, else in the question's.
+QString part_text(QStringView raw, Text_Format inherited)
+{
+    Text_Format format = inherited;
+    const QStringView text = take_format(raw, format);
+    return plain_text(text, format);
 }
 
 // One line: the line breaks of the text become blanks.
@@ -594,7 +602,7 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
 
     QStringView body = block;
     if (const qsizetype feedback = find_unescaped(block, u"####"); feedback >= 0) {
-        general = plain_text(block.mid(feedback + 4), format);
+        general = part_text(block.mid(feedback + 4), format);
         body = block.first(feedback);
     }
 
@@ -603,8 +611,8 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
         const bool is_true = body.trimmed().front().toUpper() == u'T';
         const QList<QStringView> feedback =
             hash < 0 ? QList<QStringView>() : body.mid(hash + 1).split(u'#');
-        const QString wrong = plain_text(feedback.value(0), format);
-        const QString right = plain_text(feedback.value(1), format);
+        const QString wrong = part_text(feedback.value(0), format);
+        const QString right = part_text(feedback.value(1), format);
         answers.push_back({QStringLiteral("Вярно"), is_true ? right : wrong, is_true});
         answers.push_back({QStringLiteral("Невярно"), is_true ? wrong : right, !is_true});
         return true;
@@ -641,8 +649,8 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
         const QStringView shown = feedback < 0 ? answer : answer.first(feedback);
         if (mark == u'=' && find_unescaped(shown, u"->") >= 0)
             matching = true;
-        answers.push_back({one_line(plain_text(shown, format)),
-                           feedback < 0 ? QString() : plain_text(answer.mid(feedback + 1), format),
+        answers.push_back({one_line(part_text(shown, format)),
+                           feedback < 0 ? QString() : part_text(answer.mid(feedback + 1), format),
                            credit > 0});
         at = next;
     }

@@ -144,8 +144,12 @@ const Construct_Case construct_cases[] = {
      {"a", "b"},
      "1000000",
      {"Верен отговор: a", "Обяснение.", "Втори ред."}},
-    {"a restating general feedback comes before the right answer's feedback", Gift,
-     "Q {=a #защото ~b ####Верен отговор: a\\nОще.}", "Q", {"a", "b"}, "1000000",
+    {"a restating general feedback comes before the right answer's feedback",
+     Gift,
+     "Q {=a #защото ~b ####Верен отговор: a\\nОще.}",
+     "Q",
+     {"a", "b"},
+     "1000000",
      {"Верен отговор: a", "защото", "Още."}},
     {"general feedback that restates the answer itself",
      Gift,
@@ -182,6 +186,13 @@ const Construct_Case construct_cases[] = {
      {"да", "не"},
      "1000000",
      {"Верен отговор: да", "Да", "нов"}},
+    {"only the first marker is one",
+     Gift,
+     "[plain][html]<b>x</b> {=[plain][markdown]**a** ~b}",
+     "[html]<b>x</b>",
+     {"[markdown]**a**", "b"},
+     "1000000",
+     {"Верен отговор: [markdown]**a**"}},
     {"markdown reduced to plain text",
      Gift,
      "[markdown]**Удебелено**, _наклонено_, `код` и [връзка](http://x) {=a ~b}",
@@ -411,11 +422,12 @@ void expect_same_questions(const Authored_Test& a, const Authored_Test& b)
 // Import, write the bank, load it, export it and import the export: the same questions.
 TEST(import_round_trip, import_export_import)
 {
-    const QByteArray source = "// weight: 2\n::T::[html]<b>Кои</b> са {~%50%a #да ~%50%b #не}\n\n"
-                              "Вярно ли е, че a = b? {F#Не, не е.#Да.}\n\n"
-                              "// weight: 0.5\nЗнаци \\{ \\} \\~ \\= \\# \\: \\\\ {=a\\:\\:b ~c "
-                              "####Ред 1\\n\\n  Ред 3}\n\n"
-                              "Q4 {=1 ~2 #Не.}\n\nQ5 {=1 ~2 ####Верен отговор: 1}\n";
+    const QByteArray source =
+        "// weight: 2\n::T::[html]<b>Кои</b> са {~%50%a #да ~%50%b #не}\n\n"
+        "Вярно ли е, че a = b? {F#Не, не е.#Да.}\n\n"
+        "// weight: 0.5\nЗнаци \\{ \\} \\~ \\= \\# \\: \\\\ {=a\\:\\:b ~c "
+        "####Ред 1\\n\\n  Ред 3}\n\n"
+        "Q4 {=[plain][html]1 ~2 #Не.}\n\n[plain][html]Q5 {=1 ~2 ####Верен отговор: 1}\n";
     const Import_Result first = import_text(Gift, source);
     ASSERT_TRUE(first.faults.empty()) << faults_text(first.faults).toStdString();
 
