@@ -38,7 +38,7 @@ enum class Section_Kind { List, Fields };
 struct Section_Rule {
     const char16_t* name;
     Section_Kind kind;
-    int highest_number; // -1: written without a number
+    int highest_number;  // -1: written without a number
     std::array<const char16_t*, 2> fields;
     bool in_test, in_question, in_effects;
 };
@@ -176,13 +176,13 @@ private:
     QString path_of(const QString& name) const { return QDir(files_.root).filePath(name); }
 
     const Bank_Files& files_;
-    int question_count_ = 0; // 0 while the metadata has none
+    int question_count_ = 0;  // 0 while the metadata has none
     int answer_count_ = Key_Answers;
-    int count_line_ = 0; // the metadata line of the number of questions
+    int count_line_ = 0;  // the metadata line of the number of questions
     std::map<int, Located> keys_, weights_;
     std::map<std::pair<Picture_Set, int>, Located> kinds_;
     std::map<std::pair<Picture_Set, int>, Picture_Use> picture_uses_;
-    bool in_section_ = false; // false also after a faulty header, whose lines are skipped
+    bool in_section_ = false;  // false also after a faulty header, whose lines are skipped
     bool skipping_ = false;
 };
 
@@ -226,7 +226,7 @@ std::optional<Parsed_File> Bank_Reader::parse(const QString& name, File_Kind kin
     }
     QList<QByteArray> lines = source->second.split('\n');
     if (lines.back().isEmpty())
-        lines.removeLast(); // the line break that ends the last line
+        lines.removeLast();  // the line break that ends the last line
     if (!lines.isEmpty() && lines.front().startsWith("\xEF\xBB\xBF"))
         lines.front().remove(0, 3);
 
@@ -708,7 +708,7 @@ void Bank_Reader::store_fields()
     bank.set_picture_kinds(Picture_Set::Test_GraO, kinds(Picture_Set::Test_GraO));
 }
 
-} // namespace
+}  // namespace
 
 bool is_valid_test_id(const QString& id)
 {
@@ -781,4 +781,4 @@ std::optional<Question_Bank> load_bank(const Bank_Files& files, Bank_Error* erro
     return std::move(reader.bank);
 }
 
-} // namespace kvizbor
+}  // namespace kvizbor

@@ -50,4 +50,4 @@ QString mode_text(const Test_Settings& settings, const QString& question_count_i
     return lines.join(line_break);
 }
 
-} // namespace kvizbor
+}  // namespace kvizbor

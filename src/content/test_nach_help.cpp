@@ -11,9 +11,7 @@ void Test_Nach::Show_Instructions()
 
 void Test_Nach::Show_Mode()
 {
-    set_box_text(c_.Text_otg[7],
-                 mode_text(state_.settings, bank_.item(List_Family::List_awtori, 0, 4),
-                           state_.Min_Questions));
+    set_box_text(c_.Text_otg[7], mode_text(state_.settings, bank_.item(List_Family::List_awtori, 0, 4), state_.Min_Questions));
 }
 
 void Test_Nach::Show_List(List_Family family, std::uint8_t e)
@@ -62,12 +60,9 @@ void Test_Nach::connect_help_menu()
 {
     connect(c_.mnu_help_Za_Test, &QAction::triggered, this, &Test_Nach::Show_Instructions);
     connect(c_.mnu_Revim_na_Test, &QAction::triggered, this, &Test_Nach::Show_Mode);
-    connect(c_.mnu_Test_Dis_Otgowori0, &QAction::triggered, this,
-            [this] { Show_List(List_Family::Distrak, 0); });
-    connect(c_.mnu_help_Ochakw_rez, &QAction::triggered, this,
-            [this] { Show_List(List_Family::Text_wyp, 0); });
-    connect(c_.mnu_help_dopuln_pomosh, &QAction::triggered, this,
-            [this] { Show_List(List_Family::Text_Opis, 0); });
+    connect(c_.mnu_Test_Dis_Otgowori0, &QAction::triggered, this, [this] { Show_List(List_Family::Distrak, 0); });
+    connect(c_.mnu_help_Ochakw_rez, &QAction::triggered, this, [this] { Show_List(List_Family::Text_wyp, 0); });
+    connect(c_.mnu_help_dopuln_pomosh, &QAction::triggered, this, [this] { Show_List(List_Family::Text_Opis, 0); });
     connect(c_.mnu_help_dopuln_wypros, &QAction::triggered, this, [this] {
         const auto q = static_cast<std::uint8_t>(state_.counters.Current_Question);
         state_.Help_Status[q][1] = u'2';
@@ -85,4 +80,4 @@ void Test_Nach::connect_help_menu()
     });
 }
 
-} // namespace kvizbor
+}  // namespace kvizbor
