@@ -97,4 +97,4 @@ struct Test_Info {
 // Counts: the leading number of the item, rounded half to even, then clamped.
 Test_Info make_test_info(const Question_Bank& bank);
 
-} // namespace kvizbor
+}  // namespace kvizbor
