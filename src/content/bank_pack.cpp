@@ -145,6 +145,11 @@ std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QStrin
     return files;
 }
 
+bool has_bank_slot(QByteArrayView program)
+{
+    return program.indexOf(slot_marker()) >= 0;
+}
+
 std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
                                               QString* reason)
 {

@@ -23,6 +23,9 @@ std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QStrin
 std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
                                               QString* reason);
 
+// Whether bytes are the program kvizbor (packed or not): it holds the slot for a bank.
+bool has_bank_slot(QByteArrayView program);
+
 // The bank that the packed program at path carries; none with the reason when the file is no
 // packed program or its bank is damaged or cut short.
 std::optional<Bank_Files> read_packed_program(const QString& path, QString* reason);

@@ -11,6 +11,7 @@
     TEST folder as it was;
   - the pictures of a bank go into the pack: the test bank of pictures shows the same on every
     question, packed or as a folder;
+  - pack replaces an earlier pack but neither export nor pack writes over another file;
   - pack refuses a faulty bank with the messages of check and writes nothing.
 """
 import argparse
@@ -153,6 +154,22 @@ def main():
         outputs.append(driven.stdout)
     check(outputs[0] == outputs[1] and b'"Picture_Mode":1' in outputs[0],
           "the packed bank of pictures shows other pictures than its folder")
+
+    # What is there already: a pack is replaced by a new one, the teacher's GIFT file never.
+    again = run([options.bank_tool, "pack", bank, "-o", packed, "--program", options.program])
+    check(again.returncode == 0 and open(packed, "rb").read() == original,
+          f"packing again over the pack: {again.returncode} {again.stderr.decode()}")
+    gift = os.path.join(work, "own.gift")
+    shutil.copy(options.gift, gift)
+    for command in (["pack", bank, "-o", gift, "--program", options.program],
+                    ["export", bank, "-o", gift]):
+        refused = run([options.bank_tool] + command)
+        check(refused.returncode == 1 and open(gift, "rb").read() == open(options.gift, "rb").read(),
+              f"{command[0]} wrote over the GIFT file: {refused.returncode}")
+    exported = os.path.join(work, "exported.gift")
+    check(run([options.bank_tool, "export", bank, "-o", exported]).returncode == 0 and
+          run([options.bank_tool, "import", exported, "-o", os.path.join(work, "again")]).returncode == 0,
+          "export and import again")
 
     # pack checks the bank first.
     faulty = os.path.join(work, "faulty")

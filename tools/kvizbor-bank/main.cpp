@@ -216,6 +216,10 @@ int export_gift(const Command_Line& line)
         return report(faults);
     const std::optional<Question_Bank> bank = load_bank(folder, nullptr);
     const QString& path = line.options.at(QStringLiteral("-o"));
+    // The file may be the teacher's own question file, with titles and comments of its own.
+    if (QFileInfo::exists(path))
+        return fail(path, QStringLiteral("файлът вече съществува: изберете ново име, за да не се "
+                                         "загуби нищо от него"));
     QString reason;
     if (!write_file(path, gift_text(authored_from_bank(*bank)).toUtf8(),
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -241,10 +245,16 @@ int pack(const Command_Line& line)
                                       .dir()
                                       .filePath(QStringLiteral("kvizbor"));
     const QString& path = line.options.at(QStringLiteral("-o"));
-    if (QFileInfo(path).exists() &&
-        QFileInfo(path).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
-        return fail(path, QStringLiteral("програмата не може да се запише върху себе си"));
     QString reason;
+    // Only a kvizbor program, as an earlier pack made it, is replaced: never the program the pack
+    // is made from, nor a file of another kind.
+    if (QFileInfo::exists(path)) {
+        const std::optional<QByteArray> old = read_file(path, reason);
+        if (QFileInfo(path).canonicalFilePath() == QFileInfo(program).canonicalFilePath() || !old ||
+            !has_bank_slot(*old))
+            return fail(path, QStringLiteral("файлът вече съществува и не е програма с тест от "
+                                             "kvizbor-bank pack: изберете ново име"));
+    }
     const std::optional<QByteArray> bytes = read_file(program, reason);
     if (!bytes)
         return fail(program,
