@@ -104,8 +104,9 @@ QString answer_key(const std::vector<bool>& right)
 }
 
 std::vector<Bank_Error> write_bank_folder(const Authored_Test& test, const QByteArray& effects,
-                                          const QString& folder)
+                                          const QString& given_folder)
 {
+    const QString folder = QDir::cleanPath(given_folder); // "bank/" names the folder bank
     const QFileInfo target(folder);
     const auto refused = [&](const QString& text) {
         return std::vector<Bank_Error>{Bank_Error{folder, 0, text}};

@@ -433,8 +433,9 @@ TEST(import_round_trip, import_export_import)
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("bank"));
+    // A trailing slash names the same folder.
     const std::vector<Bank_Error> written =
-        write_bank_folder(first.test, QByteArray("[Rev_Graf(0)]\n|1\n"), folder);
+        write_bank_folder(first.test, QByteArray("[Rev_Graf(0)]\n|1\n"), folder + u'/');
     ASSERT_TRUE(written.empty()) << faults_text(written).toStdString();
     Bank_Error error;
     const std::optional<Question_Bank> bank = load_bank(folder, &error);
