@@ -61,13 +61,20 @@ QString answers_block(const Authored_Question& question)
             int(std::count(question.right.begin(), question.right.end(), true));
         for (qsizetype i = 0; i < question.answers.size(); ++i) {
             const bool right = question.right[std::size_t(i)];
+            const QString& answer = question.answers[i];
+            // "=a -> b" would read as matching and "=%x" as a percentage: such answers carry
+            // their percentage.
+            const bool plain_mark =
+                !answer.startsWith(u'%') && !answer.contains(QLatin1StringView("->"));
             QString mark;
-            if (right_count == 1)
+            if (right_count == 1 && plain_mark)
                 mark = right ? QStringLiteral("=") : QStringLiteral("~");
+            else if (right_count == 1)
+                mark = right ? QStringLiteral("~%100%") : QStringLiteral("~%0%");
             else
                 mark = right ? QStringLiteral("~%") + percentage(right_count) + u'%'
                              : QStringLiteral("~%-100%");
-            block += QStringLiteral("  ") + mark + as_text(escaped(question.answers[i])) + u'\n';
+            block += QStringLiteral("  ") + mark + as_text(escaped(answer)) + u'\n';
         }
     }
     if (!question.explanation.isEmpty()) {

@@ -422,12 +422,12 @@ void expect_same_questions(const Authored_Test& a, const Authored_Test& b)
 // Import, write the bank, load it, export it and import the export: the same questions.
 TEST(import_round_trip, import_export_import)
 {
-    const QByteArray source =
-        "// weight: 2\n::T::[html]<b>Кои</b> са {~%50%a #да ~%50%b #не}\n\n"
-        "Вярно ли е, че a = b? {F#Не, не е.#Да.}\n\n"
-        "// weight: 0.5\nЗнаци \\{ \\} \\~ \\= \\# \\: \\\\ {=a\\:\\:b ~c "
-        "####Ред 1\\n\\n  Ред 3}\n\n"
-        "Q4 {=[plain][html]1 ~2 #Не.}\n\n[plain][html]Q5 {=1 ~2 ####Верен отговор: 1}\n";
+    const QByteArray source = "// weight: 2\n::T::[html]<b>Кои</b> са {~%50%a #да ~%50%b #не}\n\n"
+                              "Вярно ли е, че a = b? {F#Не, не е.#Да.}\n\n"
+                              "// weight: 0.5\nЗнаци \\{ \\} \\~ \\= \\# \\: \\\\ {=a\\:\\:b ~c "
+                              "####Ред 1\\n\\n  Ред 3}\n\n"
+                              "Q4 {=[plain][html]1 ~%0%%2 #Не.}\n\nQ6 {~%100%a -> b "
+                              "~c}\n\n[plain][html]Q5 {=1 ~2 ####Верен отговор: 1}\n";
     const Import_Result first = import_text(Gift, source);
     ASSERT_TRUE(first.faults.empty()) << faults_text(first.faults).toStdString();
 
