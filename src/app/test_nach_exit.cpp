@@ -44,10 +44,9 @@ void Test_Nach::Check_Lock()
     const QString file = real_path(state_.Lock_Path);
     if (ReportFileStatus(file) != 0)
         return;
+    // The line of a finished run is replaced by Create_Lock, in one step with taking the lock.
     if (QFileInfo(file).size() == 0)
         return Fatal_Stop(10);
-    if (state_.Drive_Type == Fixed)
-        remove_synced(file);
 }
 
 void Test_Nach::Create_Lock()
@@ -55,11 +54,14 @@ void Test_Nach::Create_Lock()
     if (state_.Drive_Type != Fixed)
         return;
     const QString file = real_path(state_.Lock_Path);
-    if (const auto reason = lock_.create(file)) {
+    const Lock_File::Outcome outcome = lock_.create(file);
+    if (outcome == Lock_File::Outcome::Run_In_Progress)
+        return Fatal_Stop(10);  // another copy started at the same moment and won
+    if (outcome == Lock_File::Outcome::Failed) {
         const QString text =
             QStringLiteral("Не може да се създаде заключващият файл %1\r\n%2\r\n"
                            "Проверете дали папката %3 съществува и дали в нея може да се записва.")
-                .arg(QDir::toNativeSeparators(file), *reason, QDir::toNativeSeparators(state_.test_folder));
+                .arg(QDir::toNativeSeparators(file), lock_.failure_reason(), QDir::toNativeSeparators(state_.test_folder));
         services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
         end_program(Lock_Failure_Status);
     }
@@ -67,8 +69,10 @@ void Test_Nach::Create_Lock()
 
 void Test_Nach::Check_Repeat_Interval()
 {
-    if (state_.settings[36] > 0)
+    if (state_.settings[36] > 0) {
         Build_Results_Path();
+        repair_results_file();
+    }
     const qint64 interval = repeat_interval_seconds(state_.settings[38]);
     if (interval == 0)
         return;

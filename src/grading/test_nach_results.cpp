@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 namespace kvizbor {
 namespace {
 
@@ -88,8 +90,9 @@ void Test_Nach::Write_Results_Records()
 void Test_Nach::append_results(const QByteArray& bytes)
 {
     const QString file = real_path(state_.Results_Path);
+    Results_Batch batch(file, bytes);
     for (;;) {
-        const auto reason = append_synced(file, bytes);
+        const auto reason = batch.append();
         if (!reason)
             return;
         const Box_Request request{std::nullopt, Catalogue_Title, failure_text(file, *reason),
@@ -99,6 +102,15 @@ void Test_Nach::append_results(const QByteArray& bytes)
             return;
         }
     }
+}
+
+void Test_Nach::repair_results_file()
+{
+    // An append that a kill or a power cut broke off is completed or cut back before anyone
+    // reads the file; whatever stays broken is repaired by the next append, which reports it.
+    const QString file = real_path(state_.Results_Path);
+    if (const auto reason = repair_results(file))
+        std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file), qPrintable(*reason));
 }
 
 }  // namespace kvizbor
