@@ -350,6 +350,18 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     return faults
 
 
+def in_an_append(tester, calls, number):
+    """Whether call `number` belongs to an append of the results (after the lock is taken, up to
+    the results file's last close), where every failure must be told; a failed close is none,
+    as everything was synced before it."""
+    s = tester.shape
+    lock_made = next((c.number for c in calls if c.name == s.lock_name and c.op == "open"), 0)
+    first = next((c.number for c in calls if c.name == s.results_name and c.op == "open" and c.number > lock_made), 0)
+    last = max((c.number for c in calls if c.name == s.results_name and c.op == "close"), default=0)
+    call = calls[number - 1]
+    return first <= number < last and call.op != "close" and call.name != s.lock_name
+
+
 def fault_at(tester, worker, calls, point):
     s = tester.shape
     number, how = point
@@ -365,6 +377,9 @@ def fault_at(tester, worker, calls, point):
             raise Broken_Results(f"the program died of signal {-status}")
         stops = tester.start_twice(folder, None)
         added = tester.added(folder, tester.earlier)
+        if in_an_append(tester, calls, number) and not any(
+                (e.get("text") or "").startswith(FAILED_WRITE) for e in boxes):
+            raise Broken_Results("the failed call of an append was passed over in silence")
         if added != "HR":
             if not told:
                 raise Broken_Results(f"the file gained {added!r} only, and nothing said so")
