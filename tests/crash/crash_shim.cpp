@@ -9,7 +9,9 @@
 //   KVIZBOR_CRASH_AT         the call number N (from 1); without it nothing is done to calls
 //   KVIZBOR_CRASH_HOW        before | after | partial (SIGKILL before the call, after it, or
 //                            after writing half its bytes), eio | enospc (call N fails once),
-//                            eio-on | enospc-on (call N and every later one fail)
+//                            eio-on | enospc-on (call N and every later one fail), pause
+//                            (call N waits, before it is made, until the file named by
+//                            KVIZBOR_CRASH_RESUME exists)
 //   KVIZBOR_CRASH_SNAPSHOTS  folder for the durable states: after each fsync or fdatasync the
 //                            synced file's content as "N.INODE", and a line in "index":
 //                            "N data INODE NAME" or "N dir NAME=INODE ..."
@@ -52,7 +54,7 @@ using Rename_Fn = int (*)(const char*, const char*);
 using Renameat_Fn = int (*)(int, const char*, int, const char*);
 using Unlinkat_Fn = int (*)(int, const char*, int);
 
-enum class How { none, before, after, partial, fail_once, fail_on };
+enum class How { none, before, after, partial, fail_once, fail_on, pause };
 
 struct Config {
     std::string folder;
@@ -61,6 +63,7 @@ struct Config {
     How how = How::none;
     int error = 0;
     std::string snapshots;
+    std::string resume;
 };
 
 pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -100,6 +103,10 @@ const Config& config()
             c.how = How::fail_once;
         else if (how == "eio-on" || how == "enospc-on")
             c.how = How::fail_on;
+        else if (how == "pause")
+            c.how = How::pause;
+        if (const char* resume = std::getenv("KVIZBOR_CRASH_RESUME"))
+            c.resume = resume;
         c.error = how.rfind("enospc", 0) == 0 ? ENOSPC : EIO;
         if (const char* snapshots = std::getenv("KVIZBOR_CRASH_SNAPSHOTS"))
             c.snapshots = snapshots;
@@ -197,6 +204,10 @@ Verdict count(const char* op, const std::string& name, long bytes = -1)
         case How::fail_once:
         case How::fail_on:
             verdict.fail = c.error;
+            break;
+        case How::pause:
+            while (access(c.resume.c_str(), F_OK) != 0)
+                usleep(1000);
             break;
         case How::none:
             break;

@@ -23,6 +23,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kill"))
@@ -156,9 +157,12 @@ class Tester:
                 pass
         return done.returncode, events
 
-    def calls(self, folder, commands, results=None):
-        """The file calls of a clean run."""
-        self.reset(folder, results)
+    def calls(self, folder, commands, results=None, prepare=None):
+        """The file calls of a clean run; prepare: makes the folder instead of reset."""
+        if prepare:
+            prepare()
+        else:
+            self.reset(folder, results)
         log = os.path.join(os.path.dirname(folder), "calls.log")
         if os.path.exists(log):
             os.remove(log)
@@ -392,9 +396,66 @@ def fault_at(tester, worker, calls, point):
     return []
 
 
+def lock_race(tester):
+    """Copy B has looked for the lock file and is held just before it makes one; copy A starts
+    meanwhile and takes the lock; then B goes on. B must meet a run in progress (message 10),
+    and A must run on unharmed. Once with no lock file, once with the line of a finished run."""
+    from kill_test import Bank, Run  # noqa: E402
+    s = tester.shape
+    bank = Bank(s.test_id, s.questions, tester.options.bank70 if s.questions == 70 else None)
+    folder = tester.folder("race")
+    faults = []
+    for lock in (None, b" \r\n"):
+
+        def prepare():
+            tester.reset(folder, b"")
+            if lock is not None:
+                with open(os.path.join(folder, s.lock_name), "wb") as f:
+                    f.write(lock)
+
+        # B is held at its first call on the lock file, whatever that is.
+        calls, _, _ = tester.calls(folder, ["start", SYNC, "quit"], prepare=prepare)
+        lock_open = next(c.number for c in calls if c.name == s.lock_name)
+        prepare()
+        resume, log = (os.path.join(os.path.dirname(folder), n) for n in ("resume", "race.log"))
+        for path in (resume, log):
+            if os.path.exists(path):
+                os.remove(path)
+        env = dict(os.environ, LD_PRELOAD=tester.options.shim, KVIZBOR_CRASH_DIR=os.path.realpath(folder),
+                   KVIZBOR_CRASH_AT=str(lock_open), KVIZBOR_CRASH_HOW="pause", KVIZBOR_CRASH_RESUME=resume,
+                   KVIZBOR_CRASH_LOG=log, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        second = subprocess.Popen([tester.options.drive] + tester.bank_args, cwd=folder, env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        second.stdin.write(f"start\n{SYNC}\nquit\n".encode())
+        second.stdin.close()
+        while not (os.path.exists(log) and any(int(line.split()[0]) == lock_open for line in open(log))):
+            if second.poll() is not None:
+                break
+            time.sleep(0.005)
+        first = Run(tester.options.drive, folder, bank)
+        first.send(["start", SYNC])
+        first.wait_for("ticks")
+        with open(resume, "w"):
+            pass
+        out = second.stdout.read()
+        second.wait(timeout=60)
+        codes = [json.loads(line).get("code") for line in out.decode().splitlines() if '"message"' in line]
+        where = "no lock file before" if lock is None else "a finished run's lock file before"
+        if second.returncode != 10 or codes != [10]:
+            faults.append(f"{where}: the copy that lost the race ended with {second.returncode} after {codes}")
+        if first.messages() or first.process.poll() is not None:
+            faults.append(f"{where}: the copy that won was stopped: {first.events[-3:]}")
+        first.send(["quit"])
+        first.finish()
+    print(f"lock race: {len(faults)} faults in 2 races")
+    for fault in faults:
+        print("FAULT", fault)
+    return 1 if faults else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["kills", "faults"])
+    parser.add_argument("mode", choices=["kills", "faults", "race"])
     parser.add_argument("shape", choices=sorted(SHAPES))
     parser.add_argument("--drive", required=True)
     parser.add_argument("--cfg", required=True)
@@ -410,6 +471,8 @@ def main():
 
     shape = SHAPES[options.shape]
     tester = Tester(options, shape)
+    if options.mode == "race":
+        sys.exit(lock_race(tester))
     calls, status, events = tester.calls(tester.folder("clean"), shape.commands())
     if status != 0 or not {e.get("code") for e in events if e["event"] == "message"} <= {2, 27}:
         raise SystemExit(f"the clean run of {shape.name} did not end in order: status {status}, {events[-3:]}")
