@@ -42,7 +42,8 @@ std::uint8_t Test_Nach::ReportFileStatus(const QString& path)
 void Test_Nach::Check_Lock()
 {
     const QString file = real_path(state_.Lock_Path);
-    if (ReportFileStatus(file) != 0)
+    // A link is not judged by what it points to: Create_Lock refuses it.
+    if (ReportFileStatus(file) != 0 || QFileInfo(file).isSymLink())
         return;
     // The line of a finished run is replaced by Create_Lock, in one step with taking the lock.
     if (QFileInfo(file).size() == 0)

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvizbor;
@@ -115,4 +116,76 @@ TEST(platform_files, a_lock_in_a_missing_folder_fails_with_a_reason)
               Lock_File::Outcome::Failed);
     EXPECT_FALSE(lock.failure_reason().isEmpty());
     EXPECT_FALSE(lock.is_open());
+}
+
+TEST(platform_files, a_retry_after_a_written_batch_does_not_write_it_twice)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("R.CSV"));
+    ASSERT_FALSE(Results_Batch(path, "header\r\n").append());
+    Results_Batch batch(path, "records\r\n");
+    ASSERT_FALSE(batch.append());
+    EXPECT_FALSE(batch.append()); // as after a failure that came once the bytes were in
+    EXPECT_EQ(content(path), QByteArray("header\r\nrecords\r\n"));
+}
+
+TEST(platform_files, a_journal_that_was_never_committed_is_dropped_and_the_file_kept)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("R.CSV"));
+    ASSERT_FALSE(Results_Batch(path, "earlier\r\n").append());
+    for (const QByteArray& torn : {QByteArray("KVZJRNL1"), QByteArray(200, 'x')}) {
+        QFile journal(journal_path(path));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(torn);
+        journal.close();
+        EXPECT_FALSE(repair_results(path));
+        EXPECT_FALSE(QFileInfo::exists(journal_path(path)));
+        EXPECT_EQ(content(path), QByteArray("earlier\r\n"));
+    }
+}
+
+TEST(platform_files, results_that_are_no_regular_file_are_refused_by_name)
+{
+    QTemporaryDir folder;
+    QFile outside(folder.filePath(QStringLiteral("outside.txt")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const QString link = folder.filePath(QStringLiteral("R.CSV"));
+    ASSERT_TRUE(QFile::link(outside.fileName(), link));
+    const QString fifo = folder.filePath(QStringLiteral("F.CSV"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+    const auto refused = Results_Batch(link, "x\r\n").append();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->contains(QStringLiteral("символна връзка")));
+    EXPECT_EQ(QFileInfo(outside.fileName()).size(), 0);
+    const auto fifo_refused = Results_Batch(fifo, "x\r\n").append(); // does not block
+    ASSERT_TRUE(fifo_refused.has_value());
+    EXPECT_TRUE(fifo_refused->contains(QStringLiteral("FIFO")));
+
+    Lock_File lock;
+    EXPECT_EQ(lock.create(link), Lock_File::Outcome::Failed);
+    EXPECT_TRUE(lock.failure_reason().contains(QStringLiteral("символна връзка")));
+}
+
+TEST(platform_files, a_second_lock_meets_a_run_in_progress_and_a_finished_line_is_replaced)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ZX_TEMA5.0AS"));
+    Lock_File first;
+    ASSERT_EQ(first.create(path), Lock_File::Outcome::Taken);
+    Lock_File second;
+    EXPECT_EQ(second.create(path), Lock_File::Outcome::Run_In_Progress);
+    EXPECT_FALSE(second.is_open());
+    first.finish();
+    ASSERT_EQ(second.create(path), Lock_File::Outcome::Taken);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    second.remove();
+
+    {
+        Lock_File killed;
+        ASSERT_EQ(killed.create(path), Lock_File::Outcome::Taken);
+    } // closed without an orderly end: a broken run
+    EXPECT_EQ(Lock_File().create(path), Lock_File::Outcome::Run_In_Progress);
 }
