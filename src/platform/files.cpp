@@ -30,10 +30,10 @@
 #include "platform/files.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -212,19 +212,14 @@ struct Journal_Entry {
     QByteArray batch;
 };
 
-void append_number(QByteArray& bytes, qint64 number)
-{
-    std::array<char, 8> le{};
-    qToLittleEndian<qint64>(number, le.data());
-    bytes.append(le.data(), le.size());
-}
-
 QByteArray journal_bytes(qint64 start, QByteArrayView batch)
 {
-    QByteArray bytes(journal_magic.data(), journal_magic.size());
-    append_number(bytes, start);
-    append_number(bytes, batch.size());
-    bytes.append(batch);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData(journal_magic.data(), journal_magic.size());
+    out << start << qint64(batch.size());
+    out.writeRawData(batch.data(), static_cast<int>(batch.size()));
     bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     return bytes;
 }
@@ -232,13 +227,16 @@ QByteArray journal_bytes(qint64 start, QByteArrayView batch)
 // Nothing when the journal is incomplete or damaged: it was never committed.
 std::optional<Journal_Entry> parse_journal(const QByteArray& bytes)
 {
-    if (bytes.size() < journal_head + journal_hash ||
-        QByteArrayView(bytes).first(journal_magic.size()) !=
-            QByteArrayView(journal_magic.data(), journal_magic.size()))
+    if (bytes.size() < journal_head + journal_hash)
         return std::nullopt;
-    const auto start = qFromLittleEndian<qint64>(bytes.constData() + 8);
-    const auto length = qFromLittleEndian<qint64>(bytes.constData() + 16);
-    if (start < 0 || length < 0 || length != bytes.size() - journal_head - journal_hash)
+    QDataStream in(bytes);
+    in.setByteOrder(QDataStream::LittleEndian);
+    std::array<char, journal_magic.size()> magic{};
+    qint64 start = 0;
+    qint64 length = 0;
+    in.readRawData(magic.data(), magic.size());
+    in >> start >> length;
+    if (magic != journal_magic || start < 0 || length != bytes.size() - journal_head - journal_hash)
         return std::nullopt;
     const QByteArrayView covered = QByteArrayView(bytes).first(bytes.size() - journal_hash);
     if (QCryptographicHash::hash(covered, QCryptographicHash::Sha256) != bytes.right(journal_hash))
