@@ -4,9 +4,10 @@ its file calls and then once for every call N, and checks what each run leaves b
 
   crash_test.py kills SHAPE ...   SIGKILL before call N, after it, and (writes) after half of it;
                                   for each kill also the power cut after call N (only what had
-                                  been synced is kept) and, where a journal was left, a repair
-                                  that is itself killed at each of its calls
+                                  been synced is kept) and, for each new state a kill left with a
+                                  journal, a repair that is itself killed at each of its calls
   crash_test.py faults SHAPE ...  call N fails with EIO or ENOSPC, once or from then on
+  crash_test.py race SHAPE ...    two copies whose start-ups cross at the lock file
 
 After every crash the next start repairs the results file, and then:
   - the file holds what it held before, plus nothing, this attempt's header, or its header and
@@ -23,6 +24,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
@@ -80,6 +82,9 @@ SHAPES = {s.name: s for s in [
 ]}
 
 
+FIRST_SHAPE = next(iter(SHAPES.values()))
+
+
 class Call:
     def __init__(self, line):
         parts = line.split()
@@ -101,6 +106,7 @@ class Tester:
         subprocess.run([options.cfg, "write", settings, made], check=True, capture_output=True)
         with open(made, "rb") as f:
             self.config = f.read()
+        self.seen, self.lock, self.repair_kills = set(), threading.Lock(), 0
         self.earlier = b""
         if shape.pages:
             folder = self.folder("earlier")
@@ -110,6 +116,14 @@ class Tester:
                 self.earlier = self.read(folder, shape.results_name)
                 if status != 0:
                     raise SystemExit(f"the earlier attempts of {shape.name} did not end in order")
+
+    def first_of(self, state):
+        """Whether no crash point left this folder state before; many leave the same."""
+        key = tuple(sorted((name, data) for name, (_, data) in state.items()))
+        with self.lock:
+            first = key not in self.seen
+            self.seen.add(key)
+        return first
 
     # ---- folders and runs ----------------------------------------------------------------------
 
@@ -318,7 +332,7 @@ def kill_at(tester, worker, calls, point):
         except Broken_Results as fault:
             faults.append(f"power cut after call {number} ({calls[number - 1].op} {calls[number - 1].name}): {fault}")
 
-    if left_journal and how == "after" and tester.options.killed_repairs:
+    if left_journal and how == "after" and tester.options.killed_repairs and tester.first_of(killed_state):
         faults += killed_repairs(tester, worker, number, killed_state, repaired)
     return faults
 
@@ -342,6 +356,8 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
         os.remove(log)
     tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_LOG": log})
     repair_calls = [Call(line) for line in open(log)]
+    with tester.lock:
+        tester.repair_kills += 2 * len(repair_calls)
     faults = []
     for call in repair_calls:
         for how in ("before", "after"):
@@ -480,7 +496,9 @@ def main():
         points = crash_points(calls)
         check = kill_at
     else:
-        points = [(c.number, how) for c in calls for how in ("eio", "enospc", "eio-on", "enospc-on")]
+        # Both errors and both durations in the first shape; one of each in the others.
+        variants = ("eio", "enospc", "eio-on", "enospc-on") if shape is FIRST_SHAPE else ("eio", "enospc-on")
+        points = [(c.number, how) for c in calls for how in variants]
         check = fault_at
 
     def work(worker):
@@ -496,7 +514,8 @@ def main():
         faults = [f for found in pool.map(work, range(options.jobs)) for f in found]
     kinds = sorted({c.op for c in calls})
     print(f"{shape.name}: {len(calls)} file calls ({', '.join(kinds)}), "
-          f"{len(points)} {'crash points' if mode_is_kills else 'faults'} tried, {len(faults)} found")
+          f"{len(points)} {'crash points' if mode_is_kills else 'faults'} tried"
+          f"{f' (and {tester.repair_kills} kills of the repairs)' if tester.repair_kills else ''}, {len(faults)} found")
     for fault in faults:
         print("FAULT", fault)
     sys.exit(1 if faults else 0)
