@@ -364,14 +364,17 @@ std::optional<QString> Results_Batch::append()
 
 std::optional<QString> repair_results(const QString& results_path)
 {
+    const QByteArray journal = QFile::encodeName(journal_path(results_path));
+    struct stat status {};
+    if (::lstat(journal.constData(), &status) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional(errno_text(errno));
     const Opened opened = open_regular(QFile::encodeName(results_path), O_RDWR);
     if (opened.fd < 0) {
         if (opened.error != ENOENT)
             return opened.reason;
         // No results file: a journal beside it cannot belong to it any more.
-        const QByteArray journal = QFile::encodeName(journal_path(results_path));
         if (::unlink(journal.constData()) != 0)
-            return errno == ENOENT ? std::nullopt : std::optional(errno_text(errno));
+            return errno_text(errno);
         return sync_folder_of(results_path);
     }
     Descriptor results(opened.fd);

@@ -106,7 +106,7 @@ class Tester:
         subprocess.run([options.cfg, "write", settings, made], check=True, capture_output=True)
         with open(made, "rb") as f:
             self.config = f.read()
-        self.seen, self.lock, self.repair_kills = set(), threading.Lock(), 0
+        self.seen, self.mutex, self.repair_kills = set(), threading.Lock(), 0
         self.earlier = b""
         if shape.pages:
             folder = self.folder("earlier")
@@ -120,7 +120,7 @@ class Tester:
     def first_of(self, state):
         """Whether no crash point left this folder state before; many leave the same."""
         key = tuple(sorted((name, data) for name, (_, data) in state.items()))
-        with self.lock:
+        with self.mutex:
             first = key not in self.seen
             self.seen.add(key)
         return first
@@ -356,7 +356,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
         os.remove(log)
     tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_LOG": log})
     repair_calls = [Call(line) for line in open(log)]
-    with tester.lock:
+    with tester.mutex:
         tester.repair_kills += 2 * len(repair_calls)
     faults = []
     for call in repair_calls:
