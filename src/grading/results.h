@@ -40,8 +40,13 @@ std::optional<QString> results_file_name(QStringView Test_Id, const Test_Setting
 QString Strip_Commas(QStringView text);
 
 // A leading apostrophe for a student-typed text that a spreadsheet would otherwise run as a
-// formula: one starting with "=", "+", "-", "@", their full-width forms, a tab or a CR.
+// formula or take for the start of a quoted cell that runs on over the following lines: one
+// starting with "=", "+", "-", "@", their full-width forms, a tab, a CR or a double quote.
 QString guard_formula(QStringView text);
+
+// guard_formula for every cell a spreadsheet makes of a student's text: its start and each piece
+// after the file's separator or a ";" (on which Bulgarian spreadsheets split as well).
+QString guard_cells(QStringView text, QChar separator);
 
 // What the student registered with, as the screen shows it after Strip_Commas.
 struct Registered_Student {
@@ -74,8 +79,8 @@ QString results_question_line(QChar separator, QStringView Test_Id,
                               const Registered_Student& student, int q, int Answer_Count,
                               const Results_Question& question);
 
-// The argument as lines of the file: each of its lines a row of its own, guarded.
-QStringList argument_lines(QStringView argument);
+// The argument as lines of the file: each of its lines a row of its own, every cell guarded.
+QStringList argument_lines(QStringView argument, QChar separator);
 
 // Lines as Windows-1251 bytes, each ending with CR LF; a character the code page cannot hold
 // becomes "?".

@@ -6,14 +6,18 @@ kill leaves behind, as the next start and the teacher see it.
   kill_test.py second-copy ...  a second copy started while a first one runs
 
 After every kill:
-  - the results file only grew (what it held before is a prefix of what it holds now), holds
+  - the next start stops with message 10 exactly when the lock file is empty, and leaves the lock
+    file as it was; it changes the results file only to apply the journal of an append that the
+    kill broke off, and leaves no journal;
+  - then the results file only grew (what it held before is a prefix of what it holds now), holds
     whole lines only and parses; this attempt added nothing, its header, or its header and all
     of its records;
   - a lock file is empty (a run broke off) or holds the three bytes of a finished run; a run that
-    wrote its header always leaves one of the two, unless it had finished in order;
-  - the next start stops with message 10 exactly when the lock file is empty, and leaves the lock
-    file and the results as they were.
+    wrote its header always leaves one of the two, unless it had finished in order.
 Then the lock file is deleted, as the teacher does after a broken run.
+
+With --burn the machine is kept busy meanwhile by one CPU burner per core: a kill that lands
+between two pages of a write is far likelier then, and it must change nothing.
 """
 import argparse
 import json
@@ -229,6 +233,8 @@ def judge_kill(attempt, run, lock, added):
 
 def check_next_start(options, folder, attempt, expect_10):
     results_before = folder.read(attempt.results_name)
+    journal = folder.file(attempt.results_name + ".JNL")
+    broken_off = os.path.exists(journal)
     lock_before = folder.read(attempt.bank.test_id + ".0AS")
     run = Run(options.drive, folder.path, attempt.bank)
     run.send(["start", SYNC, "quit"])
@@ -241,8 +247,10 @@ def check_next_start(options, folder, attempt, expect_10):
             raise Broken_Results("the start that stopped with message 10 changed the lock file")
     elif codes or status != 0:
         raise Broken_Results(f"the next start showed messages {codes} with status {status}, not a ready window")
-    if folder.read(attempt.results_name) != results_before:
-        raise Broken_Results("the next start changed the results file")
+    if os.path.exists(journal):
+        raise Broken_Results("the next start left the journal of an append")
+    if not broken_off and folder.read(attempt.results_name) != results_before:
+        raise Broken_Results("the next start changed the results file, which held no broken append")
 
 
 def plan(rng):
@@ -305,9 +313,10 @@ def worker(options, banks, index, kills):
         lock = folder.lock_size(bank)
         where = f"{'kill' if killed else 'run'} {index}.{done} ({bank.test_id}, {end}{', after the last command' if at_end else ''}, {delay * 1000:.1f} ms)"
         try:
+            # The next start first: it completes or cuts back an append that the kill broke off.
+            check_next_start(options, folder, attempt, lock == 0)
             added = check_results(attempt, before, folder.read(attempt.results_name))
-            expect_10, phase = judge_kill(attempt, run, lock, added)
-            check_next_start(options, folder, attempt, expect_10)
+            _, phase = judge_kill(attempt, run, lock, added)
             if killed:
                 phases[phase + (" (after the last command)" if at_end and phase != "after the end" else "")] += 1
         except Broken_Results as fault:
@@ -316,11 +325,24 @@ def worker(options, banks, index, kills):
     return phases, failures, done
 
 
+def burners():
+    """One busy process per core, for as long as the kills run."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)]
+
+
 def random_kills(options):
     banks = [Bank("ZX_TEMA5", 21, None), Bank("ARITM70", 70, options.bank70)]
     share = [options.kills // options.jobs + (1 if i < options.kills % options.jobs else 0) for i in range(options.jobs)]
-    with ThreadPoolExecutor(options.jobs) as pool:
-        outcomes = list(pool.map(lambda i: worker(options, banks, i, share[i]), range(options.jobs)))
+    burning = burners() if options.burn else []
+    try:
+        with ThreadPoolExecutor(options.jobs) as pool:
+            outcomes = list(pool.map(lambda i: worker(options, banks, i, share[i]), range(options.jobs)))
+    finally:
+        for burner in burning:
+            burner.kill()
+            burner.wait()
+    if burning:
+        print(f"with {len(burning)} CPU burners, one per core")
     phases = sum((p for p, _, _ in outcomes), Counter())
     failures = [f for _, fs, _ in outcomes for f in fs]
     print(f"{sum(k for _, _, k in outcomes)} kills in {options.jobs} folders, seed {options.seed}; where they hit:")
@@ -370,8 +392,8 @@ def second_copy(options):
     folder = Folder(options, "same-moment")
     folder.configure(Attempt(random.Random(7), bank, "open"))
     stops = Counter()
-    for round_number in range(options.rounds):
-        runs = [Run(options.drive, folder.path, bank) for _ in range(2)]
+    for round_number, copies in ((r, c) for c in (2, 4, 8) for r in range(options.rounds)):
+        runs = [Run(options.drive, folder.path, bank) for _ in range(copies)]
         for run in runs:
             run.send(["start", SYNC])
         for run in runs:
@@ -382,18 +404,19 @@ def second_copy(options):
             run.send(["quit"])
         statuses = [run.finish() for run in runs]
         if len(running) != 1:
-            failures.append(f"same moment, round {round_number}: {len(running)} copies ran, statuses {statuses}")
+            failures.append(f"same moment, {copies} copies, round {round_number}: {len(running)} ran, statuses {statuses}")
         for run in stopped:
             stops[run.process.returncode] += 1
-            if run.process.returncode not in (10, 73):
-                failures.append(f"same moment, round {round_number}: the stopped copy ended with "
-                                f"{run.process.returncode} after {run.messages()}")
+            # A copy that loses the race meets a run in progress, as any second copy does.
+            if run.process.returncode != 10 or run.messages() != [10]:
+                failures.append(f"same moment, {copies} copies, round {round_number}: a stopped copy ended with "
+                                f"{run.process.returncode} after {run.messages()}, not message 10")
         folder.reset_lock(bank)
 
     for failure in failures:
         print("FAULT", failure)
     print("second copy:", "faults" if failures else "stopped with message 10, the first ended in order")
-    print(f"two copies at the same moment, {options.rounds} rounds: the copy that stopped ended with",
+    print(f"2, 4 and 8 copies at the same moment, {options.rounds} rounds each: the copies that stopped ended with",
           ", ".join(f"status {status} {count} times" for status, count in sorted(stops.items())))
     return 1 if failures else 0
 
@@ -408,7 +431,8 @@ def main():
     parser.add_argument("--kills", type=int, default=200)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--rounds", type=int, default=10, help="same-moment starts of two copies")
+    parser.add_argument("--rounds", type=int, default=10, help="same-moment starts of 2, 4 and 8 copies")
+    parser.add_argument("--burn", action="store_true", help="one CPU burner per core while the kills run")
     options = parser.parse_args()
     for path in ("drive", "cfg", "bank70", "work"):
         setattr(options, path, os.path.abspath(getattr(options, path)))
