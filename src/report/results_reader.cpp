@@ -4,6 +4,8 @@
 #include "common/text.h"
 #include "grading/results.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -470,6 +472,73 @@ void group_attempts(std::vector<Read_Attempt>& attempts)
                 a.test = test;
         }
     }
+}
+
+QByteArray header_key(const Read_Attempt& attempt)
+{
+    const QString text = attempt.date.toString(Qt::ISODate) + u'|' +
+                         attempt.time.toString(Qt::ISODate) + u'|' + attempt.answer_order;
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray attempt_key(const Read_Attempt& attempt)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&](QStringView text) {
+        hash.addData(text.toUtf8());
+        hash.addData("\x1F");
+    };
+    add(QString::fromLatin1(header_key(attempt)));
+    for (const QString* text : {&attempt.test, &attempt.class_name, &attempt.number, &attempt.name,
+                                &attempt.grade, &attempt.damage})
+        add(*text);
+    add(attempt.has_summary ? QString::number(attempt.percent) : QString());
+    for (const Read_Response& r : attempt.responses) {
+        add(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                .arg(code_digits(r.answer, attempt.answer_count),
+                     code_digits(r.key, attempt.answer_count), QString::number(r.validity),
+                     QString::number(r.weight, 'g', 17), QString::number(r.seconds),
+                     QString::number(r.tries), QLatin1StringView(r.help.data(), r.help.size())));
+    }
+    return hash.result().toHex();
+}
+
+void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
+                            std::vector<Read_Problem>& problems)
+{
+    std::map<QByteArray, std::size_t> first_of_key;
+    std::map<QByteArray, std::size_t> with_records; // header key: an attempt that has records
+    std::vector<QByteArray> keys;
+    keys.reserve(attempts.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        keys.push_back(attempt_key(attempts[i]));
+        first_of_key.emplace(keys.back(), i);
+        if (attempts[i].has_summary)
+            with_records.emplace(header_key(attempts[i]), i);
+    }
+    std::vector<std::pair<QString, qint64>> where; // of each, before it moves
+    where.reserve(attempts.size());
+    for (const Read_Attempt& a : attempts)
+        where.emplace_back(a.file, a.line);
+    std::vector<Read_Attempt> kept;
+    kept.reserve(attempts.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        std::size_t same = first_of_key[keys[i]];
+        if (same == i && !attempts[i].has_summary) {
+            const auto whole = with_records.find(header_key(attempts[i]));
+            if (whole != with_records.end())
+                same = whole->second;
+        }
+        if (same == i) {
+            kept.push_back(std::move(attempts[i]));
+            continue;
+        }
+        problems.push_back({where[i].first, where[i].second,
+                            QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
+                                .arg(where[same].first)
+                                .arg(where[same].second)});
+    }
+    attempts = std::move(kept);
 }
 
 QString unguarded(QStringView text)

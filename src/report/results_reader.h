@@ -80,6 +80,17 @@ void read_results(QIODevice& device, const QString& file, const Reader_Options& 
 // other attempts of its file, or the test whose results file name the file bears).
 void group_attempts(std::vector<Read_Attempt>& attempts);
 
+// A key from the attempt's content alone, not from the file it was read from: the same attempt
+// read from two copies of a file has the same key. The arguments do not count.
+QByteArray attempt_key(const Read_Attempt& attempt);
+// The key of its header line alone: the same for the attempt while it ran and once it ended.
+QByteArray header_key(const Read_Attempt& attempt);
+
+// Drops an attempt read a second time (from a copy of a file) and a header alone whose attempt
+// was read with its records from another copy; each is noted among the problems.
+void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
+                            std::vector<Read_Problem>& problems);
+
 // A student's text without the apostrophe the writer put before a formula.
 QString unguarded(QStringView text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 namespace kvizbor {
@@ -230,6 +231,26 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
     if (stats.alpha && stats.sd)
         stats.sem = *stats.sd * std::sqrt(1.0 - *stats.alpha);
     return stats;
+}
+
+std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts)
+{
+    struct Of_Test {
+        std::vector<const Read_Attempt*> finished;
+        int unfinished = 0;
+    };
+    std::map<QString, Of_Test> tests;
+    for (const Read_Attempt& a : attempts) {
+        Of_Test& test = tests[a.test];
+        if (a.finished)
+            test.finished.push_back(&a);
+        else
+            ++test.unfinished;
+    }
+    std::vector<Test_Statistics> all;
+    for (const auto& [code, test] : tests)
+        all.push_back(test_statistics(code, test.finished, test.unfinished));
+    return all;
 }
 
 } // namespace kvizbor

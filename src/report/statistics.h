@@ -82,4 +82,8 @@ struct Test_Statistics {
 Test_Statistics test_statistics(const QString& test, std::span<const Read_Attempt* const> finished,
                                 int unfinished);
 
+// The statistics of every test the attempts belong to, in the order of the test codes (a header
+// alone whose test is unknown counts under the empty code).
+std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts);
+
 } // namespace kvizbor
