@@ -72,8 +72,9 @@ tr.flagged td { background: #fff3e0; }
 td.right { font-weight: bold; color: #1b5e20; }
 table.figures th { font-weight: normal; }
 table.figures td { text-align: right; min-width: 4em; }
-.flags { color: #b23c00; }
+.flags { color: #b23c00; min-width: 16em; }
 figure { margin: 0.5em 0 1.2em; }
+div.overview { display: flex; flex-wrap: wrap; gap: 0 3em; align-items: flex-start; }
 figcaption { font-size: 0.85em; color: #444; }
 svg { max-width: 100%; height: auto; }
 svg text { font-family: inherit; font-size: 11px; fill: #333; }
@@ -240,8 +241,8 @@ void Page::histogram(std::span<const Read_Attempt* const> attempts)
     const int highest = std::max(1, *std::max_element(bins.begin(), bins.end()));
     const double left = 40, top = 20, width = 560, height = 180, bar = width / 10;
     add(QStringLiteral("<h3>Разпределение на резултатите</h3>\n<figure><svg role=\"img\" "
-                       "viewBox=\"0 0 620 240\" width=\"620\" "
-                       "height=\"240\"><title>Разпределение на резултатите</title>\n"));
+                       "viewBox=\"0 0 620 240\" width=\"520\" "
+                       "height=\"201\"><title>Разпределение на резултатите</title>\n"));
     add(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#555\"/>\n")
             .arg(at(left), at(top + height), at(left + width)));
     for (std::size_t i = 0; i < bins.size(); ++i) {
@@ -274,19 +275,13 @@ void Page::facility_chart(const Test_Statistics& t)
             "width=\"%1\" height=\"260\">"
             "<title>Лекота и дискриминация на въпросите</title>\n")
             .arg(at(left + width + 36)));
-    // The scale on the left, the two limits of facility dashed and named on the right.
+    // The scale on the left; the two limits of facility, dashed over the bars, named on the right.
     for (const double v : {1.0, 0.5, 0.0, -0.5}) {
         add(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"%4\"/>"
                            "<text x=\"%5\" y=\"%6\" text-anchor=\"end\">%7</text>\n")
                 .arg(at(left), at(y(v)), at(left + width),
                      v == 0.0 ? QStringLiteral("#555") : QStringLiteral("#ccc"), at(left - 4),
                      at(y(v) + 4), number_text(v)));
-    }
-    for (const double v : {hard_below, easy_above}) {
-        add(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#b23c00\" "
-                           "stroke-dasharray=\"4 3\"/><text x=\"%4\" y=\"%5\">%6</text>\n")
-                .arg(at(left), at(y(v)), at(left + width), at(left + width + 3), at(y(v) + 4),
-                     number_text(v)));
     }
     for (std::size_t i = 0; i < t.questions.size(); ++i) {
         const Question_Statistics& q = t.questions[i];
@@ -306,6 +301,12 @@ void Page::facility_chart(const Test_Statistics& t)
                      flagged ? QStringLiteral(" style=\"fill:#b23c00;font-weight:bold\"")
                              : QString())
                 .arg(q.question));
+    }
+    for (const double v : {hard_below, easy_above}) {
+        add(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#b23c00\" "
+                           "stroke-dasharray=\"4 3\"/><text x=\"%4\" y=\"%5\">%6</text>\n")
+                .arg(at(left), at(y(v)), at(left + width), at(left + width + 3), at(y(v) + 4),
+                     number_text(v)));
     }
     add(QStringLiteral("<text x=\"%1\" y=\"256\" text-anchor=\"middle\">въпрос</text>\n")
             .arg(at(left + width / 2)));
@@ -428,9 +429,16 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
         page.add(QStringLiteral("<section class=\"test\" id=\"test-%1\">\n<h2>Тест %2</h2>\n")
                      .arg(i + 1)
                      .arg(escaped(test_title(t.test))));
+        page.add(u"<div class=\"overview\"><div>");
         page.statistics(t);
+        page.add(u"</div>");
         if (!done.empty()) {
+            page.add(u"<div>");
             page.histogram(done);
+            page.add(u"</div>");
+        }
+        page.add(u"</div>\n");
+        if (!done.empty()) {
             page.attempts(done);
             page.questions(t);
             page.facility_chart(t);
