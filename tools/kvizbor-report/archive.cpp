@@ -65,9 +65,15 @@ std::uint8_t code_of(const QString& digits)
     return bits;
 }
 
+// Qt binds a null QString as NULL: an empty text is bound as the empty text.
+QVariant text_of(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 QVariant text_or_null(bool present, const QString& text)
 {
-    return present ? QVariant(text) : QVariant(QMetaType(QMetaType::QString));
+    return present ? text_of(text) : QVariant(QMetaType(QMetaType::QString));
 }
 
 } // namespace
@@ -229,15 +235,15 @@ std::optional<QString> Archive::store(std::span<const Read_Attempt> attempts, in
         }
         const QVariant values[] = {key,
                                    header,
-                                   a.test,
-                                   a.file,
+                                   text_of(a.test),
+                                   text_of(a.file),
                                    a.line,
                                    a.date.toString(Qt::ISODate),
                                    a.time.toString(Qt::ISODate),
-                                   a.answer_order,
-                                   a.class_name,
-                                   a.number,
-                                   a.name,
+                                   text_of(a.answer_order),
+                                   text_of(a.class_name),
+                                   text_of(a.number),
+                                   text_of(a.name),
                                    a.has_summary ? QVariant(a.percent)
                                                  : QVariant(QMetaType(QMetaType::Int)),
                                    text_or_null(a.has_summary, a.grade),
