@@ -1,12 +1,12 @@
 #include "report/results_reader.h"
 
 #include "common/code_page.h"
-#include "common/text.h"
 #include "grading/results.h"
 
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -102,8 +102,10 @@ QChar separator_after(QStringView line, const QString& title)
 void split_fields(QStringView line, QChar separator, std::vector<QStringView>& fields)
 {
     fields.clear();
-    for (QStringView field : line.tokenize(separator))
-        fields.push_back(field);
+    qsizetype start = 0;
+    for (qsizetype end; (end = line.indexOf(separator, start)) >= 0; start = end + 1)
+        fields.push_back(line.sliced(start, end - start));
+    fields.push_back(line.sliced(start));
 }
 
 // The question line of number q of the attempt: its response, or why it cannot be read.
@@ -180,7 +182,6 @@ private:
     Read_Attempt attempt_;
     QChar separator_;
     int next_question_ = 1;
-    QString next_question_text_;
     std::vector<QStringView> fields_;
 };
 
@@ -255,7 +256,6 @@ bool File_Reader::summary_line(qint64 number, QStringView text)
         fields_.size() == summary_fields ? fields_[summary_field::percent] : QStringView();
     expect_ = Expect::records;
     next_question_ = 1;
-    next_question_text_ = signed_text(1);
     separator_ = separator;
     if (!percent_field.endsWith(u'%') || !read_signed(percent_field.chopped(1), percent)) {
         damage(number, QStringLiteral("повреден ред с резултата на опит"));
@@ -280,8 +280,9 @@ void File_Reader::record_line(qint64 number, QStringView text)
     split_fields(text, separator_, fields_);
     const bool shaped = fields_.size() == question_fields && !fields_[0].isEmpty();
     const bool first = next_question_ == 1;
-    if (shaped && fields_[question_field::question] == next_question_text_ &&
-        (first || same_student(fields_))) {
+    std::int32_t number_field = 0;
+    if (shaped && read_signed(fields_[question_field::question], number_field) &&
+        number_field == next_question_ && (first || same_student(fields_))) {
         const Question_Reading reading = read_question_fields(fields_);
         if (first) {
             attempt_.test = fields_[question_field::test].toString();
@@ -298,7 +299,6 @@ void File_Reader::record_line(qint64 number, QStringView text)
             damage(number, QStringLiteral("повреден ред на въпрос %1").arg(next_question_));
         }
         ++next_question_;
-        next_question_text_ = signed_text(next_question_);
         return;
     }
     if (first) {
@@ -493,50 +493,87 @@ QByteArray attempt_key(const Read_Attempt& attempt)
                                 &attempt.grade, &attempt.damage})
         add(*text);
     add(attempt.has_summary ? QString::number(attempt.percent) : QString());
+    // The responses as bytes in a fixed order, little-endian, the same on every machine.
+    constexpr std::size_t response_bytes = 3 + 4 + 4 + 8 + 5;
+    std::vector<char> responses(1 + attempt.responses.size() * response_bytes);
+    char* at = responses.data();
+    const auto add_number = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    add_number(std::uint64_t(attempt.answer_count), 1);
     for (const Read_Response& r : attempt.responses) {
-        add(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                .arg(code_digits(r.answer, attempt.answer_count),
-                     code_digits(r.key, attempt.answer_count), QString::number(r.validity),
-                     QString::number(r.weight, 'g', 17), QString::number(r.seconds),
-                     QString::number(r.tries), QLatin1StringView(r.help.data(), r.help.size())));
+        add_number(r.answer, 1);
+        add_number(r.key, 1);
+        add_number(std::uint8_t(r.validity), 1);
+        add_number(std::uint32_t(r.seconds), 4);
+        add_number(std::uint32_t(r.tries), 4);
+        add_number(std::bit_cast<std::uint64_t>(r.weight), 8);
+        at = std::copy(r.help.begin(), r.help.end(), at);
     }
+    hash.addData(QByteArrayView(responses.data(), qsizetype(responses.size())));
     return hash.result().toHex();
 }
 
 void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                             std::vector<Read_Problem>& problems)
 {
-    std::map<QByteArray, std::size_t> first_of_key;
-    std::map<QByteArray, std::size_t> with_records; // header key: an attempt that has records
-    std::vector<QByteArray> keys;
-    keys.reserve(attempts.size());
+    // The content keys are compared only among attempts that agree on what tells attempts apart
+    // at a glance: the moment, the student and the result.
+    const auto glance = [](const Read_Attempt& a) {
+        return QStringList{a.date.toString(Qt::ISODate),
+                           a.time.toString(Qt::ISODate),
+                           a.answer_order,
+                           a.test,
+                           a.class_name,
+                           a.number,
+                           a.name,
+                           QString::number(a.has_summary ? a.percent : -100000)}
+            .join(u'\x1F');
+    };
+    const auto header_of = [](const Read_Attempt& a) {
+        return a.date.toString(Qt::ISODate) + u'|' + a.time.toString(Qt::ISODate) + u'|' +
+               a.answer_order;
+    };
+    std::map<QString, std::vector<std::size_t>> alike;
+    std::map<QString, std::size_t> with_records; // by header: an attempt that has records
     for (std::size_t i = 0; i < attempts.size(); ++i) {
-        keys.push_back(attempt_key(attempts[i]));
-        first_of_key.emplace(keys.back(), i);
+        alike[glance(attempts[i])].push_back(i);
         if (attempts[i].has_summary)
-            with_records.emplace(header_key(attempts[i]), i);
+            with_records.emplace(header_of(attempts[i]), i);
     }
-    std::vector<std::pair<QString, qint64>> where; // of each, before it moves
-    where.reserve(attempts.size());
-    for (const Read_Attempt& a : attempts)
-        where.emplace_back(a.file, a.line);
+    std::vector<std::size_t> same_as(attempts.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i)
+        same_as[i] = i;
+    for (const auto& [glimpse, group] : alike) {
+        if (group.size() < 2)
+            continue;
+        std::map<QByteArray, std::size_t> first_of_key;
+        for (const std::size_t i : group)
+            same_as[i] = first_of_key.emplace(attempt_key(attempts[i]), i).first->second;
+    }
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (same_as[i] == i && !attempts[i].has_summary) {
+            const auto whole = with_records.find(header_of(attempts[i]));
+            if (whole != with_records.end())
+                same_as[i] = whole->second;
+        }
+    }
+
     std::vector<Read_Attempt> kept;
     kept.reserve(attempts.size());
     for (std::size_t i = 0; i < attempts.size(); ++i) {
-        std::size_t same = first_of_key[keys[i]];
-        if (same == i && !attempts[i].has_summary) {
-            const auto whole = with_records.find(header_key(attempts[i]));
-            if (whole != with_records.end())
-                same = whole->second;
+        if (same_as[i] != i) {
+            const Read_Attempt& same = attempts[same_as[i]];
+            problems.push_back({attempts[i].file, attempts[i].line,
+                                QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
+                                    .arg(same.file)
+                                    .arg(same.line)});
         }
-        if (same == i) {
+    }
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (same_as[i] == i)
             kept.push_back(std::move(attempts[i]));
-            continue;
-        }
-        problems.push_back({where[i].first, where[i].second,
-                            QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
-                                .arg(where[same].first)
-                                .arg(where[same].second)});
     }
     attempts = std::move(kept);
 }

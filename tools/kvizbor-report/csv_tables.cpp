@@ -10,31 +10,41 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace kvizbor {
 namespace {
 
+// Rows go to the file as they are made, a block at a time, so that a table of any length needs
+// only the memory of one block.
 class Csv {
 public:
-    explicit Csv(const char* header) : data_("\xEF\xBB\xBF")
+    Csv(QIODevice& file, const char* header) : file_(file), data_("\xEF\xBB\xBF")
     {
         data_ += header;
         data_ += "\r\n";
     }
+    ~Csv() { flush(); }
+    Csv(const Csv&) = delete;
+    Csv& operator=(const Csv&) = delete;
 
     // A text cell; one a spreadsheet would run as a formula keeps the results file's guard.
-    Csv& text(QStringView value)
+    static QByteArray cell(QStringView value)
     {
-        separate();
-        const QByteArray bytes = guard_formula(value).toUtf8();
+        QByteArray bytes = guard_formula(value).toUtf8();
         if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
             bytes.contains('\r')) {
-            QByteArray quoted = bytes;
-            quoted.replace("\"", "\"\"");
-            data_ += '"' + quoted + '"';
-        } else {
-            data_ += bytes;
+            bytes.replace("\"", "\"\"");
+            bytes = '"' + bytes + '"';
         }
+        return bytes;
+    }
+    Csv& text(QStringView value) { return encoded(cell(value)); }
+    // A cell made by cell() before, for a text repeated on many rows.
+    Csv& encoded(const QByteArray& value)
+    {
+        separate();
+        data_.append(value.constData(), std::size_t(value.size()));
         return *this;
     }
     Csv& latin(const char* value)
@@ -48,7 +58,7 @@ public:
         separate();
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        data_.append(digits, end - digits);
+        data_.append(digits, std::size_t(end - digits));
         return *this;
     }
     // A number as the shortest text that reads back as the same value ("1", "0.5").
@@ -58,7 +68,7 @@ public:
         char digits[32];
         const auto end =
             std::to_chars(digits, digits + sizeof digits, value == 0.0 ? 0.0 : value).ptr;
-        data_.append(digits, end - digits);
+        data_.append(digits, std::size_t(end - digits));
         return *this;
     }
     Csv& figure(Figure value)
@@ -72,7 +82,7 @@ public:
                 std::to_chars(digits, digits + sizeof digits, rounded == 0.0 ? 0.0 : rounded,
                               std::chars_format::fixed, 4)
                     .ptr;
-            data_.append(digits, end - digits);
+            data_.append(digits, std::size_t(end - digits));
         }
         return *this;
     }
@@ -85,8 +95,14 @@ public:
     {
         data_ += "\r\n";
         first_ = true;
+        if (data_.size() >= block)
+            flush();
     }
-    const QByteArray& bytes() const { return data_; }
+    void flush()
+    {
+        file_.write(data_.data(), qint64(data_.size())); // a failure shows in the commit
+        data_.clear();
+    }
 
 private:
     void separate()
@@ -96,7 +112,9 @@ private:
         first_ = false;
     }
 
-    QByteArray data_;
+    static constexpr std::size_t block = std::size_t{1} << 20;
+    QIODevice& file_;
+    std::string data_;
     bool first_ = true;
 };
 
@@ -105,20 +123,20 @@ const char* result_of(const Read_Response& r)
     return r.validity == 1 ? "right" : r.validity == -1 ? "wrong" : "none";
 }
 
-QByteArray tests_table(const Report& report)
+void tests_table(QIODevice& file, const Report& report)
 {
-    Csv csv("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem");
+    Csv csv(file, "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem");
     for (const Test_Statistics& t : report.tests) {
         csv.text(t.test).whole(t.attempts).whole(t.unfinished).figure(t.mean).figure(t.median);
         csv.figure(t.sd).figure(t.skewness).figure(t.kurtosis).figure(t.alpha).figure(t.sem);
         csv.end_row();
     }
-    return csv.bytes();
 }
 
-QByteArray questions_table(const Report& report)
+void questions_table(QIODevice& file, const Report& report)
 {
-    Csv csv("test,question,weight,facility,sd,discrimination,efficiency,no_answer,option1,option2,"
+    Csv csv(file,
+            "test,question,weight,facility,sd,discrimination,efficiency,no_answer,option1,option2,"
             "option3,option4,option5,option6,mean_seconds,median_seconds,aid_share,flags");
     for (const Test_Statistics& t : report.tests) {
         for (const Question_Statistics& q : t.questions) {
@@ -131,12 +149,11 @@ QByteArray questions_table(const Report& report)
             csv.end_row();
         }
     }
-    return csv.bytes();
 }
 
-QByteArray attempts_table(const Report& report)
+void attempts_table(QIODevice& file, const Report& report)
 {
-    Csv csv("test,file,class,number,name,date,time,percent,grade,seconds,aid_used,finished");
+    Csv csv(file, "test,file,class,number,name,date,time,percent,grade,seconds,aid_used,finished");
     for (const Read_Attempt& a : report.attempts) {
         csv.text(a.test).text(a.file).text(shown_text(a.class_name)).text(shown_text(a.number));
         csv.text(shown_text(a.name));
@@ -153,27 +170,29 @@ QByteArray attempts_table(const Report& report)
         csv.whole(a.finished ? 1 : 0);
         csv.end_row();
     }
-    return csv.bytes();
 }
 
-QByteArray responses_table(const Report& report)
+void responses_table(QIODevice& file, const Report& report)
 {
-    Csv csv("test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid");
+    Csv csv(file, "test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid");
     long long number = 0;
     for (const Read_Attempt& a : report.attempts) {
         ++number;
-        const QString class_name = shown_text(a.class_name);
-        const QString student_number = shown_text(a.number);
-        const QString name = shown_text(a.name);
+        const QByteArray test = Csv::cell(a.test);
+        const QByteArray class_name = Csv::cell(shown_text(a.class_name));
+        const QByteArray student_number = Csv::cell(shown_text(a.number));
+        const QByteArray name = Csv::cell(shown_text(a.name));
         int question = 0;
         for (const Read_Response& r : a.responses) {
-            csv.text(a.test).whole(number).text(class_name).text(student_number).text(name);
-            csv.whole(++question).text(code_digits(r.answer, a.answer_count)).latin(result_of(r));
+            char answer[8] = {};
+            for (int k = 0; k < a.answer_count && k < 7; ++k)
+                answer[k] = (r.answer >> k) & 1u ? '1' : '0';
+            csv.encoded(test).whole(number).encoded(class_name).encoded(student_number);
+            csv.encoded(name).whole(++question).latin(answer).latin(result_of(r));
             csv.exact(r.weight).whole(r.seconds).whole(r.tries).whole(r.aid_used() ? 1 : 0);
             csv.end_row();
         }
     }
-    return csv.bytes();
 }
 
 } // namespace
@@ -193,15 +212,18 @@ std::optional<QString> save_file(const QDir& folder, const QString& name, const 
 
 std::optional<QString> write_csv_tables(const QDir& folder, const Report& report)
 {
-    const std::pair<const char*, QByteArray (*)(const Report&)> tables[] = {
+    const std::pair<const char*, void (*)(QIODevice&, const Report&)> tables[] = {
         {"tests.csv", tests_table},
         {"questions.csv", questions_table},
         {"attempts.csv", attempts_table},
         {"responses.csv", responses_table},
     };
     for (const auto& [name, table] : tables) {
-        if (auto error = save_file(folder, QString::fromLatin1(name), table(report)))
-            return error;
+        QSaveFile file(folder.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly))
+            table(file, report);
+        if (!file.commit())
+            return QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
     }
     return std::nullopt;
 }

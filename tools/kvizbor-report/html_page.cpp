@@ -383,12 +383,23 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
 {
     QCollator collator(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     collator.setNumericMode(true);
+    struct Sort_Key {
+        QCollatorSortKey class_name, name, number;
+    };
+    std::map<const Read_Attempt*, Sort_Key> keys;
+    for (const Read_Attempt& a : report.attempts) {
+        keys.emplace(&a, Sort_Key{collator.sortKey(shown_text(a.class_name)),
+                                  collator.sortKey(shown_text(a.name)),
+                                  collator.sortKey(shown_text(a.number))});
+    }
     const auto by_class_and_name = [&](const Read_Attempt* a, const Read_Attempt* b) {
-        if (const int c = collator.compare(shown_text(a->class_name), shown_text(b->class_name)))
+        const Sort_Key& x = keys.at(a);
+        const Sort_Key& y = keys.at(b);
+        if (const int c = x.class_name.compare(y.class_name))
             return c < 0;
-        if (const int c = collator.compare(shown_text(a->name), shown_text(b->name)))
+        if (const int c = x.name.compare(y.name))
             return c < 0;
-        return collator.compare(shown_text(a->number), shown_text(b->number)) < 0;
+        return x.number.compare(y.number) < 0;
     };
     std::map<QString, std::pair<std::vector<const Read_Attempt*>, std::vector<const Read_Attempt*>>>
         of_test;
