@@ -42,4 +42,8 @@ program=$!
 sleep 2
 kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended within 2 s"; }
 [ -f ZX_TEMA5.0AS ] || fail "kvizbor runs but took no lock file in $PWD"
-echo "check-deb: $package installs, and kvizbor and kvizbor-cfg start from PATH"
+# The report and its archive: Qt's SQLite driver comes with the package's dependencies.
+kvizbor-report "$work/TEST" --db "$work/archive.db" -o "$work/report" >/dev/null ||
+  fail "kvizbor-report failed"
+[ -f "$work/archive.db" ] && [ -f "$work/report/report.html" ] || fail "kvizbor-report wrote no archive or page"
+echo "check-deb: $package installs, and kvizbor, kvizbor-cfg and kvizbor-report start from PATH"
