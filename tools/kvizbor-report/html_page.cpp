@@ -72,7 +72,8 @@ tr.flagged td { background: #fff3e0; }
 td.right { font-weight: bold; color: #1b5e20; }
 table.figures th { font-weight: normal; }
 table.figures td { text-align: right; min-width: 4em; }
-.flags { color: #b23c00; min-width: 16em; }
+.flags { color: #b23c00; min-width: 11em; }
+table.questions { font-size: 0.85em; }
 figure { margin: 0.5em 0 1.2em; }
 div.overview { display: flex; flex-wrap: wrap; gap: 0 3em; align-items: flex-start; }
 figcaption { font-size: 0.85em; color: #444; }
