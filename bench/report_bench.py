@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """kvizbor-report over the results of a large school: ATTEMPTS attempts of a 70-question test in 30
 files (the three separators in turn), read and reported by the real program, timed as a whole
-process (wall time and peak resident memory from wait4), median of the runs. Also the same
+process (wall time, processor time and peak resident memory from wait4), median of the runs. Also the same
 attempts with an argument after every question (files several times larger, the same memory),
 a tenth of them (memory grows with the attempts), and the archive (--db) stored once.
 
@@ -29,7 +29,7 @@ def timed(command):
     process.stderr.close()
     if process.returncode != 0 or errors:
         raise SystemExit(f"{command}: {process.returncode} {errors[:2000]}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def main():
@@ -47,14 +47,14 @@ def main():
              ("the same, an argument of 200 characters after every question", options.attempts, 200, False),
              ("a tenth of the attempts", options.attempts // 10, 0, False),
              ("the attempts stored in a new archive (--db)", options.attempts, 0, True)]
-    print(f"| case | attempts | files, MB | time, s (median of {options.runs}) | peak memory, MiB |")
-    print("|---|---:|---:|---:|---:|")
+    print(f"| case | attempts | files, MB | time, s | processor time, s | peak memory, MiB |")
+    print("|---|---:|---:|---:|---:|---:|")
     for label, attempts, argument, archive in cases:
         files = os.path.join(work, f"{attempts}-{argument}")
         if not os.path.isdir(files):
             os.makedirs(files)
             subprocess.run([generator, files, str(attempts), "30", str(argument)], check=True)
-        times, memory = [], []
+        times, processor, memory = [], [], []
         for run in range(options.runs if not archive else 1):
             out = os.path.join(work, "out")
             command = [tool, files, "-o", out]
@@ -63,11 +63,12 @@ def main():
                 if os.path.exists(database):
                     os.remove(database)
                 command += ["--db", database]
-            elapsed, peak = timed(command)
+            elapsed, cpu, peak = timed(command)
             times.append(elapsed)
+            processor.append(cpu)
             memory.append(peak / 1024)
         print(f"| {label} | {attempts} | {folder_size(files) / 1e6:.1f} | {statistics.median(times):.2f} | "
-              f"{statistics.median(memory):.0f} |")
+              f"{statistics.median(processor):.2f} | {statistics.median(memory):.0f} |")
 
 
 main()

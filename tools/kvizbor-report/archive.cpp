@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <array>
+
 namespace kvizbor {
 namespace {
 
@@ -256,24 +258,30 @@ std::optional<QString> Archive::store(std::span<const Read_Attempt> attempts, in
         if (!insert.exec())
             return failed(insert);
         const QVariant id = insert.lastInsertId();
+        // The responses of the attempt in one batch: Qt binds a value list per column, not a
+        // value per row and column.
+        std::array<QVariantList, 10> columns;
+        for (QVariantList& column : columns)
+            column.reserve(qsizetype(a.responses.size()));
         for (std::size_t q = 0; q < a.responses.size(); ++q) {
             const Read_Response& r = a.responses[q];
             const std::optional<QString> argument =
                 q < a.arguments.size() ? a.arguments[q] : std::nullopt;
-            const QVariant row[] = {
-                id,
-                int(q + 1),
-                code_digits(r.answer, a.answer_count),
-                code_digits(r.key, a.answer_count),
-                int(r.validity),
-                r.weight,
-                r.seconds,
-                r.tries,
-                QString::fromLatin1(r.help.data(), qsizetype(r.help.size())),
-                text_or_null(argument.has_value(), argument.value_or(QString()))};
-            for (const QVariant& value : row)
-                response.addBindValue(value);
-            if (!response.exec())
+            columns[0].append(id);
+            columns[1].append(int(q + 1));
+            columns[2].append(code_digits(r.answer, a.answer_count));
+            columns[3].append(code_digits(r.key, a.answer_count));
+            columns[4].append(int(r.validity));
+            columns[5].append(r.weight);
+            columns[6].append(r.seconds);
+            columns[7].append(r.tries);
+            columns[8].append(QString::fromLatin1(r.help.data(), qsizetype(r.help.size())));
+            columns[9].append(text_or_null(argument.has_value(), argument.value_or(QString())));
+        }
+        if (!a.responses.empty()) {
+            for (const QVariantList& column : columns)
+                response.addBindValue(column);
+            if (!response.execBatch())
                 return failed(response);
         }
         ++added;
