@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -397,11 +398,12 @@ void read_results(QIODevice& device, const QString& file, const Reader_Options& 
                   std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems)
 {
     File_Reader reader(file, options, attempts, problems);
-    std::vector<char> buffer(std::size_t(longest_line) + 1);
+    const std::size_t capacity = std::size_t(longest_line) + 1;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     qint64 number = 0;
     bool skipping = false; // the rest of a line that was too long
     for (;;) {
-        const qint64 size = device.readLine(buffer.data(), qint64(buffer.size()));
+        const qint64 size = device.readLine(buffer.get(), qint64(capacity));
         if (size <= 0)
             break;
         const bool ended = buffer[std::size_t(size - 1)] == '\n';
@@ -418,7 +420,7 @@ void read_results(QIODevice& device, const QString& file, const Reader_Options& 
         qsizetype length = qsizetype(size) - (ended ? 1 : 0);
         if (length > 0 && buffer[std::size_t(length - 1)] == '\r')
             --length;
-        const QString text = from_1251(QByteArrayView(buffer.data(), length));
+        const QString text = from_1251(QByteArrayView(buffer.get(), length));
         if (!ended) {
             reader.torn_line(number, text);
             break;

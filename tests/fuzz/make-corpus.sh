@@ -4,6 +4,7 @@
 #   fuzz_settings_text  those example settings and the commented text of kvizbor-cfg init
 #   fuzz_bank           the shipped bank, and its metadata and first five questions with pictures
 #                       and one reveal effect
+#   fuzz_results        the results files of the separator scenarios, one of them cut short
 # kvizbor-cfg is built in the normal build folder BUILD (default build-fuzzhelp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,7 +18,7 @@ cfg=$build/tools/kvizbor-cfg/kvizbor-cfg
 bank_tool=$build/tools/kvizbor-bank/kvizbor-bank
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/fuzz_config "$corpus"/fuzz_settings_text "$corpus"/fuzz_bank
+mkdir -p "$corpus"/fuzz_config "$corpus"/fuzz_settings_text "$corpus"/fuzz_bank "$corpus"/fuzz_results
 for settings in "$root"/tools/kvizbor-cfg/examples/*.settings; do
   name=$(basename "$settings" .settings)
   cp "$settings" "$corpus/fuzz_settings_text/$name.settings"
@@ -51,5 +52,10 @@ printf '\x89PNG\r\n\x1a\n' >"$small/pictures/O01.png"
 } >"$small/effects.txt"
 "$bank_tool" check "$small"
 "$fuzz/pack_bank.py" "$small" "$corpus/fuzz_bank/five_with_pictures.bank"
+
+expected=$root/tests/scenarios/expected
+cp "$expected/results_csv_bank_order.CSV" "$corpus/fuzz_results/csv.CSV"
+cp "$expected/results_nul_separator.TXT" "$corpus/fuzz_results/nul.TXT"
+head -c 600 "$expected/results_tab_separator.TXT" >"$corpus/fuzz_results/tab_torn.TXT"
 
 du -sb "$corpus"
