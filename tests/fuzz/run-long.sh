@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Long fuzzing runs: tests/fuzz/run-long.sh [SECONDS]   (default 1800)
 # Builds the fuzz targets with clang in build-fuzz and runs them side by side for SECONDS,
-# each with FUZZ_WORKERS worker processes (-fork; a third of the cores by default). A target's
+# each with FUZZ_WORKERS worker processes (-fork; the cores shared among them by default). A target's
 # corpus grows in build-fuzz/long/TARGET/corpus (seeded from the committed one, which is never
 # changed); its log and any crash, timeout (10 s on one input), leak or out-of-memory input go
 # to build-fuzz/long/TARGET/. Prints per target the executions, the coverage and the findings,
