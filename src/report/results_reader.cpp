@@ -38,24 +38,8 @@ bool ascii_field(QStringView field, char (&bytes)[32], qsizetype& size)
     return true;
 }
 
-// Signed text of a whole number: " 12", " 0", "-3".
-bool read_signed(QStringView field, std::int32_t& value)
-{
-    char bytes[32];
-    qsizetype size = 0;
-    if (!ascii_field(field, bytes, size) || size < 2)
-        return false;
-    const char* first = bytes[0] == ' ' ? bytes + 1 : bytes;
-    if (*first < '0' || *first > '9') {
-        if (first != bytes || *first != '-')
-            return false;
-    }
-    const auto [end, error] = std::from_chars(first, bytes + size, value);
-    return error == std::errc{} && end == bytes + size;
-}
-
-// Signed text of a decimal number, as the weight is written: " 1", " 0.5", "-2".
-bool read_signed_decimal(QStringView field, double& value)
+// Signed text of a number, as the writer makes it: " 12", " 0.5", "-3".
+template <typename Number> bool read_signed(QStringView field, Number& value)
 {
     char bytes[32];
     qsizetype size = 0;
@@ -65,7 +49,7 @@ bool read_signed_decimal(QStringView field, double& value)
     if ((*first < '0' || *first > '9') && !(first == bytes && *first == '-'))
         return false;
     const auto [end, error] = std::from_chars(first, bytes + size, value);
-    return error == std::errc{} && end == bytes + size && std::isfinite(value);
+    return error == std::errc{} && end == bytes + size && std::isfinite(double(value));
 }
 
 // An answer or key field: "0" and "1" digits, then blanks up to code_length characters.
@@ -129,7 +113,7 @@ Question_Reading read_question_fields(const std::vector<QStringView>& fields)
         !read_signed(validity.left(2), validity_value) || validity_value < -1 ||
         validity_value > 1 || !read_code(validity.mid(3), r.key, key_digits) ||
         key_digits != reading.answer_digits ||
-        !read_signed_decimal(fields[question_field::weight], r.weight) ||
+        !read_signed(fields[question_field::weight], r.weight) ||
         !read_signed(fields[question_field::seconds], r.seconds) ||
         !read_signed(fields[question_field::tries], r.tries) || help.size() != 1 + help_length ||
         help[0] != code_mark)
@@ -199,7 +183,7 @@ void File_Reader::damage(qint64 number, const QString& text)
 {
     problem(number, text);
     if (!attempt_.damaged())
-        attempt_.damage = QStringLiteral("ред %1: %2").arg(number).arg(text);
+        attempt_.damage = QStringLiteral("ред %1: %2").arg(QString::number(number), text);
 }
 
 void File_Reader::close_attempt()
