@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/services.h"
 #include "quiet_services.h"
-#include "ui/test_nach.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Services for a benchmark's window: every box closed with its default button, no pop-up
 // chosen, an end that is only noted, and the real clock.
 
-#include "platform/real_services.h"
+#include "window/real_services.h"
 #include "platform/services.h"
 
 namespace kvizbor::bench {

@@ -9,7 +9,7 @@
 #include "pictures/reveal.h"
 #include "platform/services.h"
 #include "quiet_services.h"
-#include "ui/test_nach.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>

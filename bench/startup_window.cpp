@@ -4,7 +4,7 @@
 
 #include "first_frame.h"
 
-#include "app/program.h"
+#include "window/program.h"
 
 #include <QApplication>
 

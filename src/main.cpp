@@ -1,7 +1,7 @@
 // kvizbor: one classroom test carried by one program. Runs the test compiled into it from the
 // folder \TEST\ of the current drive; there is no command line.
 
-#include "app/program.h"
+#include "window/program.h"
 
 #include <QApplication>
 

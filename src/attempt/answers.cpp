@@ -10,9 +10,6 @@ namespace kvizbor {
 namespace {
 
 constexpr int code_length = 6;
-constexpr std::size_t grade_shown = 3;
-constexpr std::size_t explanations = 4;
-constexpr std::size_t training_mode = 5;
 
 QString fixed_code(QStringView code)
 {
@@ -68,7 +65,7 @@ bool lock_after_move(QStringView code, const Test_Settings& settings, int Curren
 {
     const bool answered = fixed_code(code) != unanswered_code();
     const bool feedback_possible =
-        settings[grade_shown] > 0 || settings[explanations] > 0 || settings[training_mode] > 0;
+        settings[setting::show_grade] > 0 || settings[setting::explanations] > 0 || settings[setting::training_mode] > 0;
     const bool behind = test == Lock_Test::strict ? Current_Position < Max_Reached
                                                   : Current_Position <= Max_Reached;
     return answered && feedback_possible && behind;

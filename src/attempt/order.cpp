@@ -7,10 +7,6 @@
 namespace kvizbor {
 namespace {
 
-constexpr std::size_t shuffle_questions = 0;
-constexpr std::size_t shuffle_answers = 1;
-constexpr std::size_t start_question = 30;
-
 // A draw of range 10 is 1 to 10, so only the entries 2 to 29 are ever taken.
 std::uint8_t random_prime(Random_Source& random)
 {
@@ -42,7 +38,7 @@ Attempt_Order Make_Question_Order(const Test_Settings& settings, std::uint8_t Qu
     Attempt_Order order;
     order.Answer_Order = Make_Answer_Order(settings, Answer_Count, random);
 
-    if (settings[shuffle_questions] != 0) {
+    if (settings[setting::shuffle_questions] != 0) {
         order.Order_Offset = random_prime(random);
         // A prime that does not divide Question_Count makes the map visit every question once.
         order.Order_Multiplier = Question_Count;
@@ -50,8 +46,8 @@ Attempt_Order Make_Question_Order(const Test_Settings& settings, std::uint8_t Qu
             order.Order_Multiplier = random_prime(random);
     }
 
-    if (settings[start_question] > 1) {
-        order.Order_Offset = start_offset(settings[start_question], Question_Count);
+    if (settings[setting::start_question] > 1) {
+        order.Order_Offset = start_offset(settings[setting::start_question], Question_Count);
         order.Order_Multiplier = 1;
     }
     return order;
@@ -61,7 +57,7 @@ QString Make_Answer_Order(const Test_Settings& settings, std::uint8_t Answer_Cou
                           Random_Source& random)
 {
     QString pool = QStringLiteral("123456789").left(Answer_Count);
-    if (settings[shuffle_answers] == 0)
+    if (settings[setting::shuffle_answers] == 0)
         return pool;
 
     QString order;
@@ -95,7 +91,7 @@ int ordered_number(int n, std::uint8_t Order_Multiplier, std::uint8_t Order_Offs
 int Locate_Question(int position, const Test_Settings& settings, std::uint8_t Order_Multiplier,
                     std::uint8_t Order_Offset, std::uint8_t Question_Count)
 {
-    if (settings[start_question] >= 2 || settings[shuffle_questions] != 0)
+    if (settings[setting::start_question] >= 2 || settings[setting::shuffle_questions] != 0)
         return ordered_number(position, Order_Multiplier, Order_Offset, Question_Count);
     return position;
 }

@@ -29,7 +29,7 @@ constexpr std::array<char16_t, 128> upper_half = {
 
 QChar char_1251(unsigned char code)
 {
-    return code < 0x80 ? QChar(code) : QChar(upper_half[code - 0x80]);
+    return code < 0x80 ? QChar(char16_t{code}) : QChar(upper_half[code - 0x80]);
 }
 
 QString from_1251(QByteArrayView bytes)

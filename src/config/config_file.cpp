@@ -106,7 +106,7 @@ Config_Data read_config_records(QByteArrayView file, QStringView test_id)
 
 std::uint8_t Compute_Min_Questions(const Test_Settings& settings, std::uint8_t question_count)
 {
-    const int wanted = settings[31];
+    const int wanted = settings[setting::min_questions];
     int min_questions = wanted > 5 ? wanted : 5;
     if (wanted > question_count)
         min_questions = question_count;
@@ -115,10 +115,10 @@ std::uint8_t Compute_Min_Questions(const Test_Settings& settings, std::uint8_t q
 
 void apply_corrections(Test_Settings& settings, std::uint8_t drive_type)
 {
-    if (settings[30] < 1)
-        settings[30] = 1;
+    if (settings[setting::start_question] < 1)
+        settings[setting::start_question] = 1;
     if (drive_type != 2)
-        settings[36] = 0;
+        settings[setting::results_output] = 0;
 }
 
 QString Unscramble_Text(QByteArrayView field, bool* ok)

@@ -25,102 +25,102 @@ struct Setting_Info {
 
 // clang-format off
 constexpr std::array<Setting_Info, 32> setting_table = {{
-    {0, "shuffle_questions",
+    {setting::shuffle_questions, "shuffle_questions",
      "Nonzero: the question order is shuffled.\n"
      "The mode description calls the test dynamic when this or shuffle_answers is 1."},
-    {1, "shuffle_answers",
+    {setting::shuffle_answers, "shuffle_answers",
      "Nonzero: one shuffled display order of the answer options is used for the whole\n"
      "attempt."},
-    {2, "allow_going_back",
+    {setting::allow_going_back, "allow_going_back",
      "Positive: the previous-question button is enabled and the student may go back.\n"
      "Otherwise leaving an unanswered question asks message 18, and with\n"
      "end_at_min_questions the test ends at min_questions."},
-    {3, "show_grade",
+    {setting::show_grade, "show_grade",
      "Positive: \"Оцени\" is enabled and the percentage and grade are shown on every grading;\n"
      "with explanations or training_mode, answered questions are locked when revisited\n"
      "and after an explanation."},
-    {4, "explanations",
+    {setting::explanations, "explanations",
      "Positive: \"Обясни\" is enabled; the explanation marks the correct answers bold\n"
      "and the wrongly chosen ones underlined."},
-    {5, "training_mode",
+    {setting::training_mode, "training_mode",
      "Positive: training mode: \"Обясни\" is enabled and message 26 warns when the student\n"
      "moves on without reading the explanation. 1 in the mode description reads\n"
      "\"обучаващ и оценяващ\", any other value \"оценяващ\"."},
-    {6, "move_on_unanswered",
+    {setting::move_on_unanswered, "move_on_unanswered",
      "Positive: \"next\" moves on from an unanswered question (otherwise it shows the same\n"
      "question again), and when the time per question is up the next question is offered\n"
      "(message 8)."},
-    {7, "penalty_delay",
+    {setting::penalty_delay, "penalty_delay",
      "Positive: penalty delay: at every 5th question reached the student must have spent\n"
      "that number of questions times penalty_seconds_per_question seconds."},
-    {8, "end_at_min_questions",
+    {setting::end_at_min_questions, "end_at_min_questions",
      "Positive, with allow_going_back not positive: \"next\" at question min_questions\n"
      "ends the test."},
-    {9, "show_time_label",
+    {setting::show_time_label, "show_time_label",
      "1 or more: the time label is shown after registration; 0: it is not refreshed."},
-    {10, "help_hints",
+    {setting::help_hints, "help_hints",
      "Positive: help hints: a tooltip on every answer, a hint in the comment box and the\n"
      "per-question help menu items."},
-    {11, "weight_tooltip",
+    {setting::weight_tooltip, "weight_tooltip",
      "Positive: the question's tooltip names its weight, and \"Въведи\" becomes \"Помощ\"\n"
      "after registration (otherwise it is hidden)."},
-    {12, "allow_clipboard",
+    {setting::allow_clipboard, "allow_clipboard",
      "Positive: the clipboard guards are off. Otherwise Ctrl and mouse presses in the text\n"
      "boxes clear the clipboard and cut selections to one character."},
-    {13, "time_column",
+    {setting::time_column, "time_column",
      "Positive: the time column advances every second (shown only with a time limit)."},
-    {14, "count_down",
+    {setting::count_down, "count_down",
      "Nonzero: the time label counts down (\" T: \") and the penalty text shows the seconds\n"
      "left; 0: the label shows used and allowed time (\" t: \")."},
-    {15, "answer_column_steps",
+    {setting::answer_column_steps, "answer_column_steps",
      "Positive: the answer column advances on grading and on moving to the next question."},
-    {16, "colour_font_menu",
+    {setting::colour_font_menu, "colour_font_menu",
      "1 or more: the menu item \"Цвят/шрифт\" is enabled; below 1 it is disabled for the run."},
-    {17, "reveal_explanation_picture",
+    {setting::reveal_explanation_picture, "reveal_explanation_picture",
      "Positive: the explanation picture is revealed tile by tile; otherwise shown at once."},
-    {18, "require_registration",
+    {setting::require_registration, "require_registration",
      "Positive: registration requires name, number in class and class (message 4);\n"
      "otherwise an empty name becomes \"Анонимен\"."},
-    {19, "removal_aid",
+    {setting::removal_aid, "removal_aid",
      "Positive: the \"?\" button, which removes one wrong answer, is shown after registration."},
-    {20, "require_arguments",
+    {setting::require_arguments, "require_arguments",
      "For every question whose correct-answer code has \"0\" as 7th character: 1 = the\n"
      "student must type an argument (semi-open mode); positive also sets the comment box\n"
      "tooltip. 0 = closed mode.",
      0, 255, "is stored in one byte by the program; use 0 to 255"},
-    {21, "single_answer_buttons",
+    {setting::single_answer_buttons, "single_answer_buttons",
      "1: questions with at most one correct answer use option buttons; any other value:\n"
      "check boxes for every question.",
      0, 255, "is stored in one byte by the program; use 0 to 255"},
-    {30, "start_question",
+    {setting::start_question, "start_question",
      "Above 1: the question sequence starts at this question of the bank and runs through\n"
      "the bank in order, cyclically, overriding shuffle_questions. Below 1 acts as 1."},
-    {31, "min_questions",
+    {setting::min_questions, "min_questions",
      "The compulsory number of questions before a result counts: at least 5 and at most\n"
      "the number of questions of the test."},
-    {32, "results_file_number",
+    {setting::results_file_number, "results_file_number",
      "The file number in the results file name: 7 gives <TEST_ID>07.CSV."},
-    {33, "time_per_question_minutes",
+    {setting::time_per_question_minutes, "time_per_question_minutes",
      "Positive: the time limit per question, in minutes; the count restarts on every move.",
      0, 546, "minutes cannot be counted in seconds by the program; use at most 546"},
-    {34, "time_for_test_minutes",
+    {setting::time_for_test_minutes, "time_for_test_minutes",
      "Positive: the time limit of the whole test, in minutes; the test ends when it is up.\n"
      "Wins over time_per_question_minutes.",
      0, 546, "minutes cannot be counted in seconds by the program; use at most 546"},
-    {35, "penalty_seconds_per_question",
+    {setting::penalty_seconds_per_question, "penalty_seconds_per_question",
      "The seconds per question that the penalty delay demands."},
-    {36, "results_output",
+    {setting::results_output, "results_output",
      "Results file: 0 none; 1 or 2 .CSV, comma-separated; 3 or 4 .TXT, tab-separated;\n"
      "5 or more .TXT separated by the character of code 0. Only on a fixed disk."},
-    {38, "repeat_interval",
+    {setting::repeat_interval, "repeat_interval",
      "Minimum time between two attempts (with results_output): 0 none, 1 = 40 minutes,\n"
      "2 = 90 minutes, 3 to 6 longer intervals.",
      0, 6, "is not an interval; it acts as no wait"},
-    {40, "answer_numbering",
+    {setting::answer_numbering, "answer_numbering",
      "Numbering of the answer options: 0 none, 1 \"-\", 2 \"*\", 3 \"1.\", 4 \"1)\", 5 \"A.\",\n"
      "6 \"a)\", 7 \"А.\", 8 \"а)\", 9 \"I.\", 10 \"i)\".",
      0, 10, "is no numbering style; use 0 to 10"},
-    {41, "aid_cost_percent",
+    {setting::aid_cost_percent, "aid_cost_percent",
      "The percentage of a question's weight lost when the \"?\" aid was used on it.",
      -32768, 100, "above 100 gives an aided correct answer negative points"},
 }};

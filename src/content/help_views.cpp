@@ -26,22 +26,22 @@ QString list_text(const Question_Bank& bank, List_Family family, std::uint8_t e)
 QString mode_text(const Test_Settings& settings, const QString& question_count_item,
                   std::uint8_t Min_Questions)
 {
-    const auto is_one = [&](int setting) { return settings[setting] == 1; };
+    const auto is_one = [&](setting::Number number) { return settings[number] == 1; };
     const QStringList lines = {
         QStringLiteral(" "),
         QStringLiteral("Режимът на теста в момента е:"),
-        (is_one(1) || is_one(0) ? QStringLiteral("   - динамичен  - с")
+        (is_one(setting::shuffle_answers) || is_one(setting::shuffle_questions) ? QStringLiteral("   - динамичен  - с")
                                 : QStringLiteral("   - статичен - без")) +
             QStringLiteral(" промяна поредността на въпроси/отговори"),
-        (is_one(21) ? QStringLiteral("   - едновариантен")
+        (is_one(setting::single_answer_buttons) ? QStringLiteral("   - едновариантен")
                     : QStringLiteral("   - многовариантен")) +
             QStringLiteral(" отговор"),
-        (is_one(2) ? QStringLiteral("   - с") : QStringLiteral("   - без")) +
+        (is_one(setting::allow_going_back) ? QStringLiteral("   - с") : QStringLiteral("   - без")) +
             QStringLiteral(" възможност за връщане към предходен въпрос"),
-        is_one(20) ? QStringLiteral("   - полуотворен тест - задължително се въвежда текст за "
+        is_one(setting::require_arguments) ? QStringLiteral("   - полуотворен тест - задължително се въвежда текст за "
                                     "аргументиране на отговора")
                    : QStringLiteral("   - затворен тест"),
-        is_one(5) ? QStringLiteral("   - обучаващ и оценяващ") : QStringLiteral("   - оценяващ"),
+        is_one(setting::training_mode) ? QStringLiteral("   - обучаващ и оценяващ") : QStringLiteral("   - оценяващ"),
         QStringLiteral("     Броят въпроси в теста е ") + question_count_item,
         QStringLiteral(
             "     Минималният брой въпроси, на който задължително трябва да отговорите е ") +

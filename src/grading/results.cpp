@@ -4,8 +4,6 @@
 #include "common/text.h"
 #include "grading/grading.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <array>
 
@@ -38,7 +36,7 @@ QString signed_decimal(double value)
 {
     if (value == 0.0)
         value = 0.0; // no "-0"
-    const QString digits = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    const QString digits = shortest_decimal(value);
     return value >= 0.0 ? u' ' + digits : digits;
 }
 
@@ -72,10 +70,10 @@ QString results_file_number(std::int16_t setting_32)
 
 std::optional<QString> results_file_name(QStringView Test_Id, const Test_Settings& settings)
 {
-    const auto format = results_format(settings[36]);
+    const auto format = results_format(settings[setting::results_output]);
     if (!format)
         return std::nullopt;
-    return Test_Id.toString() + results_file_number(settings[32]) + format->extension;
+    return Test_Id.toString() + results_file_number(settings[setting::results_file_number]) + format->extension;
 }
 
 QString Strip_Commas(QStringView text)

@@ -3,7 +3,7 @@
 // the program, the clock and the random seed. One real implementation each (real_services.h);
 // the driver and the window tests give their own.
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QDateTime>
 #include <QPoint>

@@ -36,17 +36,17 @@ void PrintTo(const Mode& mode, std::ostream* out)
     *out << mode.name;
 }
 
-class Attempt_Mode_Test : public Window_Test, public ::testing::WithParamInterface<Mode> {};
+class attempt_modes_window : public Window_Test, public ::testing::WithParamInterface<Mode> {};
 
 }  // namespace
 
-TEST_P(Attempt_Mode_Test, a_whole_attempt_can_be_worked_through)
+TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
 {
     const Mode& mode = GetParam();
     write_config(mode.settings);
-    Test_Nach& window = start();
-    const Run_State& s = window.state();
-    const Main_Controls& c = window.controls();
+    Test_Nach& run = start();
+    const Run_State& s = run.state();
+    const Main_Controls& c = run.controls();
     register_student();
     ASSERT_EQ(s.counters.Current_Position, 1);
 
@@ -80,7 +80,7 @@ TEST_P(Attempt_Mode_Test, a_whole_attempt_can_be_worked_through)
         return;
     }
     EXPECT_EQ(met.size(), 21u) << mode.name;
-    window.Grade_Attempt(1);
+    run.Grade_Attempt(1);
     const int expected = s.settings[19] > 0 ? 98 : 100;  // one aided answer at 30 %: 20.7 of 21
     EXPECT_EQ(s.counters.Percent_Correct, expected) << mode.name;
     messages.answers = {Box_Answer::Yes};
@@ -88,5 +88,5 @@ TEST_P(Attempt_Mode_Test, a_whole_attempt_can_be_worked_through)
     EXPECT_EQ(end.status, 0) << mode.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(modes, Attempt_Mode_Test, ::testing::ValuesIn(modes),
-                         [](const ::testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(modes, attempt_modes_window, ::testing::ValuesIn(modes),
+                         [](const ::testing::TestParamInfo<Mode>& mode) { return std::string(mode.param.name); });

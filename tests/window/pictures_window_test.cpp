@@ -28,11 +28,11 @@ protected:
     // that the viewer is 227 × 223 pixels (3405 × 3345 twips).
     void start_pictures()
     {
-        const QString folder = QFileInfo(QStringLiteral(__FILE__))
+        const QString bank_folder = QFileInfo(QStringLiteral(__FILE__))
                                    .dir()
                                    .absoluteFilePath(QStringLiteral("../banks/pictures"));
         Bank_Error error;
-        auto bank = load_bank(folder, &error);
+        auto bank = load_bank(bank_folder, &error);
         ASSERT_TRUE(bank) << error.text.toStdString();
         window = std::make_unique<Test_Nach>(std::move(*bank),
                                              Services{messages, popups, end, clock, 12345u}, false);

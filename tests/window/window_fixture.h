@@ -3,7 +3,7 @@
 // the current folder, message boxes answered from a script and an end that is only recorded.
 
 #include "config/settings_text.h"
-#include "ui/test_nach.h"
+#include "window/main_window.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,7 +35,7 @@ public:
 
 class Recording_End final : public End_Service {
 public:
-    void end(int status) override { this->status = status; }
+    void end(int exit_status) override { status = exit_status; }
     std::optional<int> status;
 };
 

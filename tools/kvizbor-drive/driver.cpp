@@ -1,8 +1,8 @@
 #include "driver.h"
 
 #include "state_json.h"
-#include "ui/cwiat_dialog.h"
-#include "ui/test_nach.h"
+#include "window/cwiat_dialog.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,8 +4,8 @@
 #include "content/question_bank.h"
 #include "content/shipped_bank.h"
 #include "driver.h"
-#include "platform/real_services.h"
-#include "ui/test_nach.h"
+#include "window/real_services.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
                                 .arg(options.height)
                                 .toUtf8());
         screen_config.flush();
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_config.fileName()).toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
     }
     QApplication app(argc, argv);
 

@@ -1,8 +1,8 @@
 #include "state_json.h"
 
 #include "driver_services.h"
-#include "ui/cwiat_dialog.h"
-#include "ui/test_nach.h"
+#include "window/cwiat_dialog.h"
+#include "window/main_window.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,0 +1,59 @@
+#pragma once
+// The message catalogue: every message the student sees, chosen by its code. Builds texts and
+// styles only; showing a box is the window's, through its message-box service.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace kvizbor {
+
+inline const QString Catalogue_Title = QStringLiteral("Квизбор");
+// The one box outside the catalogue carries the program's own name as its title.
+inline const QString Program_Title = QStringLiteral("kvizbor");
+inline const QString Drive_Warning =
+    QStringLiteral("Програмата работи коректно, само ако е инсталирана на твърд диск!");
+
+// Message-box styles: 16 stop icon + OK, 256 OK, 260 Yes/No with No the default, 272 stop + OK.
+enum class Box_Style : int { Stop = 16, Plain = 256, Yes_No = 260, Stop_Plain = 272, Ok_Only = 0 };
+
+struct Catalogue_Message {
+    std::uint8_t code = 0;
+    QString text;  // lines joined by CR LF, no line break after the last
+    Box_Style style = Box_Style::Plain;
+};
+
+// What the texts quote from the run.
+struct Message_Context {
+    QString Config_Path;
+    QString Test_Id;
+    int Min_Questions = 5;
+};
+
+// What a message quotes from the run, in place of the "%1" of its text.
+enum class Catalogue_Fill { None, Config_Path, Min_Questions, Test_Id };
+
+// One numbered message as the catalogue holds it: its lines (unused ones empty), the box style
+// and the part that is filled in from the run.
+struct Catalogue_Entry {
+    std::uint8_t code = 0;
+    Box_Style style = Box_Style::Plain;
+    Catalogue_Fill fill = Catalogue_Fill::None;
+    std::array<std::u16string_view, 4> lines{};
+};
+
+std::span<const Catalogue_Entry> catalogue_entries();
+
+// The message of a catalogue code; nothing for a code the catalogue lacks.
+std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context);
+
+// The two boxes outside the numbered catalogue, for faults of the disk rather than of the run.
+// Paths are shown as given; reason is the system's own words for the fault.
+QString lock_failure_text(const QString& lock_file, const QString& reason, const QString& folder);
+QString results_failure_text(const QString& results_file, const QString& reason);
+
+}  // namespace kvizbor

@@ -1,0 +1,39 @@
+#include "window/program.h"
+
+#include "content/shipped_bank.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+
+#include <csignal>
+#include <cstdio>
+
+namespace kvizbor {
+
+Program::Program()
+{
+    // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+    // instead of killing the program halfway through a line of results.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (qt_bulgarian_.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_bulgarian_);
+}
+
+bool Program::load_bank(const char* program_name)
+{
+    kvizbor_init_shipped_bank();
+    Bank_Error error;
+    bank_ = kvizbor::load_bank(compiled_bank_folder, &error);
+    if (!bank_)
+        std::fprintf(stderr, "%s: %s\n", program_name, qPrintable(error_text(error)));
+    return bank_.has_value();
+}
+
+Test_Nach& Program::build_window()
+{
+    window_ = std::make_unique<Test_Nach>(std::move(*bank_), Services{messages_, popups_, end_, clock_, std::nullopt}, true);
+    return *window_;
+}
+
+}  // namespace kvizbor

@@ -1,0 +1,49 @@
+#include "window/main_window.h"
+
+#include "config/config_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/file.h>
+
+namespace kvizbor {
+
+void Test_Nach::Check_Config_File(const QString& path)
+{
+    const QString file = real_path(path);
+    if (ReportFileStatus(file) != 0 || !config_length_usable(QFileInfo(file).size()))
+        Fatal_Stop(1);
+}
+
+void Test_Nach::Read_Config(const QString& path)
+{
+    QFile file(real_path(path));
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly)) {
+        // Nobody else reads or writes the file while it is read.
+        ::flock(file.handle(), LOCK_EX);
+        content = file.readAll();
+        file.close();
+    }
+    if (!config_length_usable(content.size()))
+        return Fatal_Stop(1);  // changed since Check_Config_File looked
+
+    const Config_Data config = read_config_records(content, state_.info.Test_Id);
+    if (config.damaged)
+        return Fatal_Stop(1);
+    state_.settings = config.settings;
+    state_.Config_Texts = config.texts;
+    state_.scale = config.scale;
+    state_.Min_Questions = Compute_Min_Questions(state_.settings, state_.info.Question_Count);
+    if (config.Mismatch_Code != 0)
+        return Fatal_Stop(config.Mismatch_Code);
+
+    apply_corrections(state_.settings, state_.Drive_Type);
+    if (state_.settings[setting::colour_font_menu] < 1)
+        c_.mnu_cwiat_fint->setEnabled(false);
+    if (state_.settings[setting::results_output] > 0)
+        Check_Repeat_Interval();
+}
+
+}  // namespace kvizbor

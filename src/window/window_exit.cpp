@@ -1,0 +1,121 @@
+#include "window/main_window.h"
+
+#include "grading/results.h"
+#include "platform/drive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace kvizbor {
+namespace {
+
+// Setting 38: the minimum time between two attempts, in seconds.
+qint64 repeat_interval_seconds(std::int16_t setting38)
+{
+    switch (setting38) {
+    case 1: return 2400;
+    case 2: return 5400;
+    case 3: return 12 * 3600;
+    case 4: return 24 * 3600;
+    case 5: return 7 * 24 * 3600;
+    case 6: return 30 * 24 * 3600;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void Test_Nach::Check_Drive()
+{
+    const Drive drive = current_drive();
+    state_.Drive_Type = drive.type;
+    state_.test_folder = drive.test_folder;
+    if (!drive.doubt.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(drive.doubt));
+    if (state_.Drive_Type != Fixed)
+        services_.messages.show({std::nullopt, Program_Title, Drive_Warning, Box_Style::Ok_Only});
+}
+
+std::uint8_t Test_Nach::ReportFileStatus(const QString& path)
+{
+    return QFileInfo(path).isFile() ? 0 : 1;
+}
+
+void Test_Nach::Check_Lock()
+{
+    const QString file = real_path(state_.Lock_Path);
+    if (ReportFileStatus(file) != 0)
+        return;
+    if (QFileInfo(file).size() == 0)
+        return Fatal_Stop(10);
+    if (state_.Drive_Type == Fixed)
+        remove_synced(file);
+}
+
+void Test_Nach::Create_Lock()
+{
+    if (state_.Drive_Type != Fixed)
+        return;
+    const QString file = real_path(state_.Lock_Path);
+    if (const auto reason = lock_.create(file)) {
+        const QString text = lock_failure_text(QDir::toNativeSeparators(file), *reason,
+                                               QDir::toNativeSeparators(state_.test_folder));
+        services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
+        end_program(Lock_Failure_Status);
+    }
+}
+
+void Test_Nach::Check_Repeat_Interval()
+{
+    if (state_.settings[setting::results_output] > 0)
+        Build_Results_Path();
+    const qint64 interval = repeat_interval_seconds(state_.settings[setting::repeat_interval]);
+    if (interval == 0)
+        return;
+    const QString file = real_path(state_.Results_Path);
+    if (ReportFileStatus(file) != 0)
+        return;
+    const qint64 age = services_.clock.now().toSecsSinceEpoch() -
+                       QFileInfo(file).lastModified().toSecsSinceEpoch();
+    if (age < interval)
+        Fatal_Stop(20);
+}
+
+void Test_Nach::Build_Results_Path()
+{
+    const auto name = results_file_name(state_.info.Test_Id, state_.settings);
+    state_.Results_Path = name ? QStringLiteral("\\TEST\\") + *name : QString();
+}
+
+void Test_Nach::mnuKrajtest_Click()
+{
+    if (state_.Argument_Flag != 0 && !c_.Text_otg[7]->isReadOnly())
+        bank_.set_argument(state_.counters.Current_Question, box_text(c_.Text_otg[7]));
+    Confirm_Exit();
+}
+
+void Test_Nach::Confirm_Exit()
+{
+    if (Greska_Otgowor1(2) != QStringLiteral("Yes"))
+        return;
+    // The results reach the disk before the lock file goes, so that a kill in between still
+    // leaves the empty lock file of a broken run, never a registered attempt without a trace.
+    if (state_.settings[setting::results_output] > 0)
+        Write_Results_Records();
+    if (state_.Drive_Type == Fixed && !state_.results_lost)
+        lock_.remove();
+    end_program(0);
+}
+
+void Test_Nach::Finish_Program()
+{
+    if (state_.settings[setting::results_output] > 0)
+        Write_Results_Records();
+    end_program(0);
+}
+
+}  // namespace kvizbor
