@@ -42,9 +42,10 @@ bool results_file_name(const QFileInfo& file)
 
 // The files named and the results files found in the folders named (and below them), each once;
 // never the report's own folder.
-std::optional<QStringList> files_to_read(const QStringList& arguments, const QDir& report_folder)
+std::optional<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
 {
-    const QString own = report_folder.canonicalPath() + u'/';
+    const QString own_folder = QFileInfo(report_folder).canonicalFilePath();
+    const QString own = own_folder.isEmpty() ? QString() : own_folder + u'/';
     QStringList files;
     std::set<QString> seen;
     const auto add = [&](const QString& path) {
@@ -56,11 +57,11 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QDi
         const QFileInfo info(argument);
         if (info.isDir()) {
             QStringList found;
-            QDirIterator it(argument, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+            QDirIterator it(argument, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo file(it.next());
-                if (results_file_name(file) && !(file.canonicalFilePath() + u'/').startsWith(own) &&
-                    !file.canonicalFilePath().startsWith(own))
+                if (results_file_name(file) &&
+                    (own.isEmpty() || !file.canonicalFilePath().startsWith(own)))
                     found.append(file.filePath());
             }
             found.sort();
@@ -107,15 +108,15 @@ int run(const QStringList& arguments)
                                 "          kvizbor-report --db ФАЙЛ -o ПАПКА\n");
         return 2;
     }
+    const std::optional<QStringList> files = files_to_read(inputs, parser.value(output));
+    if (!files)
+        return 1;
     QDir folder(parser.value(output));
     if (!folder.mkpath(QStringLiteral("."))) {
         err() << QStringLiteral("kvizbor-report: %1: папката не може да се създаде\n")
                      .arg(parser.value(output));
         return 1;
     }
-    const std::optional<QStringList> files = files_to_read(inputs, folder);
-    if (!files)
-        return 1;
 
     std::unique_ptr<Archive> archive;
     if (parser.isSet(database)) {
