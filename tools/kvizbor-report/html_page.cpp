@@ -42,6 +42,12 @@ QString at(double value)
     return QString::number(value, 'f', 1);
 }
 
+// Narrow bars get a number under every fifth only, so that the numbers never overlap.
+bool labelled(int question, double step)
+{
+    return step >= 20.0 || question == 1 || question % 5 == 0;
+}
+
 QString flag_text(const Question_Flags& flags)
 {
     QStringList reasons;
@@ -288,6 +294,7 @@ void Page::facility_chart(const Test_Statistics& t)
         const Question_Statistics& q = t.questions[i];
         const double x = left + step * double(i);
         const bool flagged = !flag_text(q.flags).isEmpty();
+        add(u"<g>");
         if (q.facility) {
             add(QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>")
                     .arg(at(x + 2), at(y(*q.facility)), at(step - 4), at(y(0) - y(*q.facility)),
@@ -297,11 +304,16 @@ void Page::facility_chart(const Test_Statistics& t)
             add(QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"3.5\" fill=\"#1a1a1a\"/>")
                     .arg(at(x + step / 2), at(y(*q.discrimination))));
         }
-        add(QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\"%3>%4</text>\n")
-                .arg(at(x + step / 2), at(top + height + 16),
-                     flagged ? QStringLiteral(" style=\"fill:#b23c00;font-weight:bold\"")
-                             : QString())
-                .arg(q.question));
+        add(QStringLiteral("<title>Въпрос %1: лекота %2, дискриминация %3</title></g>")
+                .arg(QString::number(q.question), decimal(q.facility, 2),
+                     decimal(q.discrimination, 2)));
+        if (labelled(q.question, step)) {
+            add(QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\"%3>%4</text>\n")
+                    .arg(at(x + step / 2), at(top + height + 16),
+                         flagged ? QStringLiteral(" style=\"fill:#b23c00;font-weight:bold\"")
+                                 : QString(),
+                         QString::number(q.question)));
+        }
     }
     for (const double v : {hard_below, easy_above}) {
         add(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#b23c00\" "
@@ -338,6 +350,7 @@ void Page::time_chart(const Test_Statistics& t)
     for (std::size_t i = 0; i < t.questions.size(); ++i) {
         const Question_Statistics& q = t.questions[i];
         const double x = left + step * double(i);
+        add(u"<g>");
         if (q.mean_seconds) {
             add(QStringLiteral(
                     "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#5f9e6e\"/>")
@@ -349,9 +362,13 @@ void Page::time_chart(const Test_Statistics& t)
                                "stroke-width=\"2\"/>")
                     .arg(at(x + 1), at(y(*q.median_seconds)), at(x + step - 1)));
         }
-        add(QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\">%3</text>\n")
-                .arg(at(x + step / 2), at(top + height + 16))
-                .arg(q.question));
+        add(QStringLiteral("<title>Въпрос %1: средно %2 с, медиана %3 с</title></g>")
+                .arg(QString::number(q.question), decimal(q.mean_seconds, 1),
+                     decimal(q.median_seconds, 1)));
+        if (labelled(q.question, step)) {
+            add(QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\">%3</text>\n")
+                    .arg(at(x + step / 2), at(top + height + 16), QString::number(q.question)));
+        }
     }
     add(QStringLiteral("<text x=\"%1\" y=\"216\" text-anchor=\"middle\">въпрос</text>\n")
             .arg(at(left + width / 2)));
