@@ -94,7 +94,11 @@ th[data-sort] { cursor: pointer; }
   section.test { break-before: page; }
   thead { display: table-header-group; }
   tr, figure { break-inside: avoid; }
-  tr.flagged td { background: none; border-left: 3px solid #b23c00; }
+  th, td { padding: 0.1em 0.3em; }
+  table.questions { font-size: 7.5pt; }
+  .flags { min-width: 0; }
+  tr.flagged td { background: none; }
+  tr.flagged td:first-child { border-left: 3px solid #b23c00; }
 }
 )";
 
