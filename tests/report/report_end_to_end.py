@@ -188,6 +188,8 @@ def check_page(out, attempts, screenshot):
         check(names == sorted(names, key=lambda n: (n.split("|")[0], n.split("|")[1])),
               f"the attempts come sorted by class and name: {names}")
         check(browser.evaluate("document.body.innerText.includes('NaN')") is False, "NaN on the page")
+        check(browser.evaluate("document.body.innerText.includes('само заглавен ред')"),
+              "the broken-off attempt is listed as unfinished")
         browser.screenshot(screenshot)
         # A click on the title "Резултат" sorts by the percentage.
         browser.evaluate("document.querySelectorAll('table.attempts th')[5].click()")
