@@ -113,7 +113,7 @@ QString results_header_line(QChar separator, QDate date, QTime time, QStringView
                               QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'));
     const QString time_text = two_digits(time.hour()) + u':' + two_digits(time.minute()) + u':' +
                               two_digits(time.second());
-    const QStringList fields = {QStringLiteral("Име на теста"),
+    const QStringList fields = {results_layout::header_title,
                                 QStringLiteral("клас"),
                                 QStringLiteral("№ в клас"),
                                 QStringLiteral("Име презиме фамилия"),
@@ -131,7 +131,7 @@ QString results_header_line(QChar separator, QDate date, QTime time, QStringView
 QString results_summary_line(QChar separator, std::int16_t Percent_Correct, QStringView grade)
 {
     const QStringList fields = {
-        QStringLiteral("% успеваемост: "),  percent_box_text(Percent_Correct),
+        results_layout::summary_title,      percent_box_text(Percent_Correct),
         QStringLiteral("Словесна оценка "), grade.toString(),
         QStringLiteral(" Въпрос "),         QStringLiteral(" Отговор "),
         QStringLiteral(" Валидност "),      QStringLiteral("Тежест "),

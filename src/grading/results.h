@@ -20,6 +20,44 @@
 
 namespace kvizbor {
 
+// The shape of the results lines, shared by their writer and every reader of the files.
+namespace results_layout {
+inline constexpr int header_fields = 12;
+inline constexpr int summary_fields = 11;
+inline constexpr int question_fields = 11;
+inline constexpr int code_length = 6; // answer and key fields, the digits padded with blanks
+inline constexpr int help_length = 5;
+// The first fields that tell a header line and a summary line from the question lines.
+inline const QString header_title = QStringLiteral("Име на теста");
+inline const QString summary_title = QStringLiteral("% успеваемост: ");
+inline constexpr QChar code_mark = u'_'; // between the validity and the key, before the help
+// Field positions, from 0.
+namespace header_field {
+inline constexpr int date = 6; // month-day-year
+inline constexpr int time = 8;
+inline constexpr int answer_order = 10;
+} // namespace header_field
+namespace summary_field {
+inline constexpr int percent = 1; // signed text and "%"
+inline constexpr int grade = 3;
+} // namespace summary_field
+namespace question_field {
+inline constexpr int test = 0;
+inline constexpr int class_name = 1;
+inline constexpr int number = 2;
+inline constexpr int name = 3;
+inline constexpr int question = 4;
+inline constexpr int answer = 5;
+inline constexpr int validity = 6; // validity, code_mark, key
+inline constexpr int weight = 7;
+inline constexpr int seconds = 8;
+inline constexpr int tries = 9;
+inline constexpr int help = 10; // code_mark, Help_Status
+} // namespace question_field
+inline const QString date_format = QStringLiteral("MM-dd-yyyy");
+inline const QString time_format = QStringLiteral("HH:mm:ss");
+} // namespace results_layout
+
 // Extension and field separator of a results file, by setting 36.
 struct Results_Format {
     QString extension; // ".CSV" or ".TXT"
