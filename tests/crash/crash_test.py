@@ -28,10 +28,9 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kill"))
-from results_file import Broken_Results, attempts  # noqa: E402
+from driver_session import SYNC, Bank, Run
+from results_file import Broken_Results, attempts
 
-SYNC = "tick Timer2"
 CLOCK = "2026-12-22T09:30:00"
 FAILED_WRITE = "Резултатите не бяха записани във файла"
 
@@ -416,7 +415,6 @@ def lock_race(tester):
     """Copy B has looked for the lock file and is held just before it makes one; copy A starts
     meanwhile and takes the lock; then B goes on. B must meet a run in progress (message 10),
     and A must run on unharmed. Once with no lock file, once with the line of a finished run."""
-    from kill_test import Bank, Run  # noqa: E402
     s = tester.shape
     bank = Bank(s.test_id, s.questions, tester.options.bank70 if s.questions == 70 else None)
     folder = tester.folder("race")

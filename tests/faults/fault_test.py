@@ -25,9 +25,8 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kill"))
-from kill_test import FORMATS, SYNC, Attempt, Bank, Folder, Run  # noqa: E402
-from results_file import Broken_Results, attempts  # noqa: E402
+from driver_session import FORMATS, SYNC, Attempt, Bank, Folder, Run
+from results_file import Broken_Results, attempts
 
 SKIP = 77
 SHIPPED = Bank("ZX_TEMA5", 21, None)

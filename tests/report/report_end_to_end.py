@@ -23,8 +23,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_browser import Headless_Chromium  # noqa: E402
+from headless_browser import Headless_Chromium
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BANK = os.path.join(ROOT, "banks", "zx_tema5")
