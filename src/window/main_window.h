@@ -120,6 +120,8 @@ public:
     void Load_Viewer_Picture();
     void Paint_Viewer();
     void Picture_T_Click();
+    // After a Resize: the picture on show gets the ranges and the view of the viewer's new size.
+    void Refit_Viewer();
     void Start_Reveal();  // the explanation picture of the question on screen, tile by tile
     void Timer2_Timer();
     void Paint_Reveal_Tile(std::uint8_t Step);

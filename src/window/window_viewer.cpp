@@ -129,6 +129,15 @@ void Test_Nach::Load_Viewer_Picture()
     set_range(c_.VScroll_T, viewer_scroll_range(height, c_.Picture_T->height() * twips_per_pixel_));
 }
 
+void Test_Nach::Refit_Viewer()
+{
+    // A reveal paints its own tiles and loads the whole picture only at its end.
+    if (state_.Picture_Mode == 0 || c_.Timer2->isActive())
+        return;
+    Load_Viewer_Picture();
+    Paint_Viewer();
+}
+
 void Test_Nach::Paint_Viewer()
 {
     if (state_.Picture_Mode == 0)

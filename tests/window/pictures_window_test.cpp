@@ -38,12 +38,16 @@ protected:
                                              Services{messages, popups, end, clock, 12345u}, false);
         window->Form_Load();
         window->show_maximised();
+        resize_client({792, 554});
+        ASSERT_EQ(c().Picture_T->size(), QSize(227, 223));
+    }
+    void resize_client(QSize wanted)
+    {
         QApplication::processEvents();
         const QSize client = window->client_size();
-        window->resize(window->width() + 792 - client.width(),
-                       window->height() + 554 - client.height());
+        window->resize(window->size() + wanted - client);
         QApplication::processEvents();
-        ASSERT_EQ(c().Picture_T->size(), QSize(227, 223));
+        ASSERT_EQ(window->client_size(), wanted);
     }
     // The questions in bank order, check boxes, going back and explanations.
     void begin(int reveal)
@@ -151,6 +155,30 @@ TEST_F(pictures_window, each_picture_gets_its_own_scroll_ranges)
         expect_range(c().VScroll_T, row.vertical, "vertical");
         answer();
         next();
+    }
+}
+
+TEST_F(pictures_window, the_start_picture_follows_the_viewer_that_the_resize_made)
+{
+    write_config({});
+    start_pictures();
+    const QImage start = source(Picture_Set::Test_GraW, 0); // 120 × 90 pixels
+    struct Row {
+        QSize client;
+        Range horizontal, vertical;
+    };
+    const Row rows[] = {
+        {{1584, 1108}, {10, 1}, {10, 1}}, // twice the design: the bars are 20 pixels thick
+        {{396, 277}, {90, 9}, {10, 1}},   // half: the viewer is 114 × 112, 6 pixels too narrow
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.client.width());
+        resize_client(row.client);
+        expect_range(c().HScroll_T, row.horizontal, "horizontal");
+        expect_range(c().VScroll_T, row.vertical, "vertical");
+        const QImage& drawing = c().Picture_T->drawing();
+        for (const QPoint view : {QPoint(0, 0), QPoint(60, 45), QPoint(100, 80)})
+            EXPECT_EQ(drawing.pixel(in_box(view.x(), view.y())), start.pixel(view)) << view.x();
     }
 }
 
