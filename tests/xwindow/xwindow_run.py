@@ -8,6 +8,9 @@ program leaves in its TEST folder. Run under xvfb-run; screenshots of every step
                                lock file is deleted
   xwindow_run.py guards ...    no text of the window reaches the X11 PRIMARY selection and
                                nothing can be dropped into it; with the guards off both work
+  xwindow_run.py window_manager ...  under Openbox the window has no decorations and stays
+                               maximised and in place whatever is asked of the window manager;
+                               its close request asks message 2 like "Изход"
 """
 import argparse
 import os
@@ -449,9 +452,103 @@ def guards(session):
         os.remove(lock_path)
 
 
+class Window_Manager:
+    """Openbox on the display, with configuration folders of its own."""
+
+    def __init__(self, session):
+        env = dict(session.env)
+        for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[name] = os.path.join(session.work, name.lower())
+        self.log = open(os.path.join(session.work, "openbox.log"), "w")
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        wait_for("Openbox to manage the screen", lambda: "Openbox" in self._query("-m"))
+
+    def _query(self, *words):
+        done = subprocess.run(["wmctrl", *words], capture_output=True, text=True, timeout=20)
+        return done.stdout if done.returncode == 0 else ""
+
+    def sync(self):
+        """Returns once Openbox has handled every request sent to it before: it handles them in
+        order, and the last one changes the number of desktops, which can be seen."""
+        count = len(self._query("-d").splitlines())
+        wanted = count + 1 if count < 5 else count - 1
+        run("wmctrl", "-n", str(wanted))
+        wait_for("Openbox to handle the requests", lambda: len(self._query("-d").splitlines()) == wanted)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=20)
+        self.log.close()
+
+
+def window_property(window, name):
+    done = subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True, timeout=20)
+    return done.stdout.strip()
+
+
+def window_manager(session):
+    manager = Window_Manager(session)
+    try:
+        session.start()
+        session.wait_window()
+        window = session.window
+        screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
+
+        def place():
+            geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
+            return tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+        def in_place():
+            states = window_property(window, "_NET_WM_STATE")
+            return (place() == (0, 0) + screen and "window state: Normal" in window_property(window, "WM_STATE")
+                    and not any(s in states for s in ("HIDDEN", "SHADED", "FULLSCREEN")))
+
+        wait_for("the window maximised over the screen", lambda: in_place() and "MAXIMIZED_HORZ" in
+                 window_property(window, "_NET_WM_STATE"))
+        session.screenshot("start")
+        expect(window_property(window, "_NET_FRAME_EXTENTS"), "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0",
+               "the window manager's decorations")
+        allowed = window_property(window, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("MOVE", "RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "SHADE"):
+            if f"_NET_WM_ACTION_{action}" in allowed:
+                raise Failure(f"the window manager may {action.lower()} the window: {allowed}")
+
+        tries = {
+            "un-maximise": ["wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"],
+            "move and resize": ["wmctrl", "-i", "-r", window, "-e", "0,200,150,700,450"],
+            "move": ["xdotool", "windowmove", window, "200", "150"],
+            "resize": ["xdotool", "windowsize", window, "700", "450"],
+            "minimise": ["xdotool", "windowminimize", window],
+            "shade": ["wmctrl", "-i", "-r", window, "-b", "add,shaded"],
+            "full screen": ["wmctrl", "-i", "-r", window, "-b", "add,fullscreen"],
+        }
+        for name, command in tries.items():
+            run(*command)
+            manager.sync()
+            wait_for(f"the window back in place after {name} ({place()})", in_place)
+            session.screenshot(name.replace(" ", "-"))
+
+        # The window manager's close acts as "Изход": "Не" keeps the test, "Да" ends it.
+        run("wmctrl", "-i", "-c", window)
+        session.answer_message("close-no", "Return")
+        if not session.running() or not in_place():
+            raise Failure("the test did not go on in place after \"Не\" to the close request")
+        run("wmctrl", "-i", "-c", window)
+        session.answer_message("close-yes", "Tab", "Return")
+        status = session.wait_end()
+        if status != 0:
+            raise Failure(f"kvizbor ended with status {status} after the close request")
+        if os.path.exists(os.path.join(session.test, LOCK_FILE)):
+            raise Failure("the lock file is still there after the close request")
+    finally:
+        manager.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["attempt", "lock", "guards"])
+    parser.add_argument("scenario", choices=["attempt", "lock", "guards", "window_manager"])
     parser.add_argument("--kvizbor", required=True)
     parser.add_argument("--cfg", required=True)
     parser.add_argument("--bank", required=True, help="the bank folder compiled into kvizbor")
@@ -466,7 +563,8 @@ def main():
     run("setxkbmap", "-layout", "bg")
     session = Session(args)
     try:
-        {"attempt": attempt, "lock": lock, "guards": guards}[args.scenario](session)
+        scenarios = {"attempt": attempt, "lock": lock, "guards": guards, "window_manager": window_manager}
+        scenarios[args.scenario](session)
     except (Failure, subprocess.TimeoutExpired) as failure:
         try:
             print(f"last screen: {session.screenshot('failure')}", file=sys.stderr)
