@@ -11,6 +11,8 @@ program leaves in its TEST folder. Run under xvfb-run; screenshots of every step
   xwindow_run.py window_manager ...  under Openbox the window has no decorations and stays
                                maximised and in place whatever is asked of the window manager;
                                its close request asks message 2 like "Изход"
+  xwindow_run.py session ...   the student's login session runs kvizbor alone in ~/TEST and
+                               ends when the test ends
 """
 import argparse
 import os
@@ -120,6 +122,7 @@ class Session:
         self.cfg = args.cfg
         self.work = os.path.abspath(args.work)
         self.drag_source = args.drag_source
+        self.session_script = args.session_script
         self.write_config(SETTINGS)
         runtime = os.path.join(os.path.abspath(args.work), "runtime")
         os.makedirs(runtime, mode=0o700)
@@ -546,15 +549,49 @@ def window_manager(session):
         manager.stop()
 
 
+def x_clients():
+    """The programs with a window on the display, each as the range of resource ids that the
+    X server gave it: 21 bits each under Xvfb's default of 256 clients."""
+    windows = re.findall(r"^\s+(0x[0-9a-f]+)", run("xwininfo", "-root", "-children"), re.M)
+    return sorted({int(w, 16) >> 21 for w in windows})
+
+
+def login_session(session):
+    """The login session as a display manager starts it: the script with the student's home."""
+    home = os.path.dirname(session.test)  # the work folder holds TEST
+    env = dict(session.env, HOME=home, PATH=os.path.dirname(session.kvizbor) + os.pathsep + os.environ["PATH"])
+    if x_clients():
+        raise Failure(f"the display has clients before the session starts: {x_clients()}")
+    script = subprocess.Popen([session.session_script], cwd="/", env=env)
+    session.program = script  # the session is the program whose end the test waits for
+    session.wait_window()
+    session.measure_client(session.screenshot("start"))
+    executable = os.readlink(f"/proc/{script.pid}/exe")
+    if executable != session.kvizbor:
+        raise Failure(f"the session runs {executable}, not kvizbor in place of its script")
+    expect(os.readlink(f"/proc/{script.pid}/cwd"), session.test, "the session's folder")
+    expect(len(x_clients()), 1, "the number of programs on the display")
+    expect(window_property(session.window, "_NET_WM_PID"), f"_NET_WM_PID(CARDINAL) = {script.pid}",
+           "the program of the test window")
+
+    session.click_menu_bar(20)  # "Изход"
+    session.answer_message("exit-question", "Tab", "Return")
+    status = session.wait_end()
+    if status != 0:
+        raise Failure(f"the session ended with status {status} after the exit command")
+    wait_for("the session's programs to leave the display", lambda: not x_clients())
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["attempt", "lock", "guards", "window_manager"])
+    parser.add_argument("scenario", choices=["attempt", "lock", "guards", "window_manager", "session"])
     parser.add_argument("--kvizbor", required=True)
     parser.add_argument("--cfg", required=True)
     parser.add_argument("--bank", required=True, help="the bank folder compiled into kvizbor")
     parser.add_argument("--work", required=True)
     parser.add_argument("--shots", required=True)
     parser.add_argument("--drag-source", help="xwindow-drag-source, for the guards scenario")
+    parser.add_argument("--session-script", help="kvizbor-session, for the session scenario")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("no DISPLAY: run this under xvfb-run")
@@ -563,7 +600,8 @@ def main():
     run("setxkbmap", "-layout", "bg")
     session = Session(args)
     try:
-        scenarios = {"attempt": attempt, "lock": lock, "guards": guards, "window_manager": window_manager}
+        scenarios = {"attempt": attempt, "lock": lock, "guards": guards, "window_manager": window_manager,
+                     "session": login_session}
         scenarios[args.scenario](session)
     except (Failure, subprocess.TimeoutExpired) as failure:
         try:
