@@ -41,6 +41,9 @@ QWidget* make_picture_window(QWidget* owner)
     auto* page = new QWidget(area);
     auto* box = new Picture_Box(page);
     box->setObjectName(QStringLiteral("Grafika(0)"));
+    // Without a window manager (the test's own login session) the window has no frame to
+    // close it by: a click on the picture closes it.
+    QObject::connect(box, &Picture_Box::clicked, window, &QWidget::close);
     area->setWidget(page);
     return window;
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 
 #include <numeric>
 
@@ -250,6 +251,10 @@ TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fi
     }
     // The main window stays usable while the picture window is open.
     EXPECT_EQ(s().counters.Current_Question, 5);
+    // A click on the picture closes the window, which has no frame without a window manager.
+    auto* box = window->picture_window()->findChild<Picture_Box*>(QStringLiteral("Grafika(0)"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(window->picture_window()->isVisible());
 }
 
 TEST_F(pictures_window,
