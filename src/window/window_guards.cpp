@@ -70,8 +70,14 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            if (first_receiver_of_key(watched))
-                window_.Form_KeyDown(static_cast<const QKeyEvent*>(event)->key());
+            if (first_receiver_of_key(watched)) {
+                const auto* key = static_cast<const QKeyEvent*>(event);
+                window_.Form_KeyDown(key->key());
+                // Ctrl held down since Ctrl+A went down only once: the copy is cut down again.
+                if ((key->modifiers() & Qt::ControlModifier) &&
+                    (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)))
+                    window_.Form_KeyDown(Qt::Key_Control);
+            }
             return false;
         }
         // Nothing may be dropped into the program, from itself or from another program.
