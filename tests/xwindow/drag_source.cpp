@@ -1,7 +1,8 @@
 // Another program on the student's screen that offers a text to drag: a small window at a given
 // place that starts a drag of the text when pressed. It prints one line for every answer of the
-// window under the pointer ("status 1" accepts the drop, "status 0" refuses it) and, when the
-// drag ends, the action taken ("dropped copy" or "dropped none"), then ends.
+// window under the pointer ("status 1" accepts the drop, "status 0" refuses it), when the drag
+// ends the action taken ("dropped copy" or "dropped none"), and once a target that took the drop
+// has read the text, "finished 1". It runs on, to hand the text over, until it is ended.
 //
 //   xwindow-drag-source LEFT TOP TEXT
 
@@ -14,8 +15,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,18 +28,25 @@ void say(const char* line)
     std::fflush(stdout);
 }
 
-// The XdndStatus messages that the target window sends to the drag source.
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const xcb_atom_t found = reply->atom;
+    std::free(reply);
+    return found;
+}
+
+// The XdndStatus and XdndFinished messages that the target window sends to the drag source.
 class Status_Watch final : public QAbstractNativeEventFilter {
 public:
     explicit Status_Watch(xcb_connection_t* connection)
+        : status_(atom(connection, "XdndStatus")), finished_(atom(connection, "XdndFinished"))
     {
-        const char name[] = "XdndStatus";
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (reply) {
-            status_ = reply->atom;
-            std::free(reply);
-        }
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -47,13 +57,17 @@ public:
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
             return false;
         const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        const bool accepted = (client->data.data32[1] & 1) != 0;
         if (client->type == status_)
-            say((client->data.data32[1] & 1) != 0 ? "status 1" : "status 0");
+            say(accepted ? "status 1" : "status 0");
+        else if (client->type == finished_)
+            say(accepted ? "finished 1" : "finished 0");
         return false;
     }
 
 private:
-    xcb_atom_t status_ = XCB_NONE;
+    xcb_atom_t status_;
+    xcb_atom_t finished_;
 };
 
 class Source final : public QLabel {
@@ -69,7 +83,6 @@ protected:
         drag->setMimeData(offer);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         say(action == Qt::CopyAction ? "dropped copy" : "dropped none");
-        QApplication::quit();
     }
 
 private:

@@ -444,12 +444,15 @@ def guards(session):
             status = source.next_line("the argument box's answer")
             session.screenshot(f"{phase}-dragging")
             xdotool("mouseup", "1")
-            result = source.next_line("the end of the drag")
+            result = [source.next_line("the end of the drag")]
+            if not guarded:  # the box reads the text from the drag source and says so
+                result.append(source.next_line("the argument box reading the text"))
+                session.screenshot(f"{phase}-after-drop")
         finally:
             source.end()
-        wanted = ("status 0", "dropped none") if guarded else ("status 1", "dropped copy")
-        expect((status, result), wanted, f"a drop onto the {phase} argument box")
-        session.screenshot(f"{phase}-after-drop")
+        wanted = ["dropped none"] if guarded else ["dropped copy", "finished 1"]
+        expect((status, result), ("status 0" if guarded else "status 1", wanted),
+               f"a drop onto the {phase} argument box")
 
         session.kill(signal.SIGTERM)
         os.remove(lock_path)
