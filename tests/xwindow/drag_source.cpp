@@ -1,8 +1,8 @@
 // Another program on the student's screen that offers a text to drag: a small window at a given
 // place that starts a drag of the text when pressed. It prints one line for every answer of the
-// window under the pointer ("status 1" accepts the drop, "status 0" refuses it), when the drag
-// ends the action taken ("dropped copy" or "dropped none"), and once a target that took the drop
-// has read the text, "finished 1". It runs on, to hand the text over, until it is ended.
+// window under the pointer ("status 1" accepts the drop, "status 0" refuses it) and, when the
+// drag ends, the action taken ("dropped copy" or "dropped none"). It runs on, so that a target
+// that took the drop can still read the text, until it is ended.
 //
 //   xwindow-drag-source LEFT TOP TEXT
 
@@ -41,13 +41,10 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return found;
 }
 
-// The XdndStatus and XdndFinished messages that the target window sends to the drag source.
+// The XdndStatus messages that the target window sends to the drag source.
 class Status_Watch final : public QAbstractNativeEventFilter {
 public:
-    explicit Status_Watch(xcb_connection_t* connection)
-        : status_(atom(connection, "XdndStatus")), finished_(atom(connection, "XdndFinished"))
-    {
-    }
+    explicit Status_Watch(xcb_connection_t* connection) : status_(atom(connection, "XdndStatus")) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -57,17 +54,13 @@ public:
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
             return false;
         const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        const bool accepted = (client->data.data32[1] & 1) != 0;
         if (client->type == status_)
-            say(accepted ? "status 1" : "status 0");
-        else if (client->type == finished_)
-            say(accepted ? "finished 1" : "finished 0");
+            say((client->data.data32[1] & 1) != 0 ? "status 1" : "status 0");
         return false;
     }
 
 private:
     xcb_atom_t status_;
-    xcb_atom_t finished_;
 };
 
 class Source final : public QLabel {

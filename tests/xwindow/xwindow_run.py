@@ -444,15 +444,18 @@ def guards(session):
             status = source.next_line("the argument box's answer")
             session.screenshot(f"{phase}-dragging")
             xdotool("mouseup", "1")
-            result = [source.next_line("the end of the drag")]
-            if not guarded:  # the box reads the text from the drag source and says so
-                result.append(source.next_line("the argument box reading the text"))
-                session.screenshot(f"{phase}-after-drop")
+            result = source.next_line("the end of the drag")
+            expect((status, result), ("status 0", "dropped none") if guarded else ("status 1", "dropped copy"),
+                   f"a drop onto the {phase} argument box")
+            if not guarded:  # the text is in the box: Ctrl+A, Ctrl+C there copy it
+                def argument():
+                    session.click("Text_otg(7)", pause=0)
+                    xdotool("key", "ctrl+a", "ctrl+c")
+                    return dropped in selection("clipboard")
+                wait_for("the dropped text in the argument box", argument, every=1.0)
+            session.screenshot(f"{phase}-after-drop")
         finally:
             source.end()
-        wanted = ["dropped none"] if guarded else ["dropped copy", "finished 1"]
-        expect((status, result), ("status 0" if guarded else "status 1", wanted),
-               f"a drop onto the {phase} argument box")
 
         session.kill(signal.SIGTERM)
         os.remove(lock_path)
