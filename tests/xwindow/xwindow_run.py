@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Drives the real kvizbor window on an X server (Xvfb, no window manager) with real input
-events from xdotool, as a student at the keyboard and mouse would, and checks the files the
-program leaves in its TEST folder. Run under xvfb-run; screenshots of every step are kept.
+"""Drives the real kvizbor window on an X server (Xvfb; no window manager but in the
+window_manager scenario, which runs Openbox) with real input events from xdotool, as a student
+at the keyboard and mouse would, and checks the files the program leaves in its TEST folder.
+Run under xvfb-run; screenshots of every step are kept.
 
   xwindow_run.py attempt ...   register, answer three questions, grade, exit with "Да"
   xwindow_run.py lock ...      a killed run blocks the next start with message 10 until the
