@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libqt6sql6-sqlite
   libgtest-dev libbenchmark-dev
   fonts-liberation2
-  python3 xvfb xauth x11-xkb-utils imagemagick xdotool
+  python3 xvfb xauth x11-xkb-utils x11-utils imagemagick xdotool xclip openbox wmctrl libxcb1-dev
   dpkg-dev file chromium
 )
 

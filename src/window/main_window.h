@@ -122,6 +122,8 @@ public:
     void Load_Viewer_Picture();
     void Paint_Viewer();
     void Picture_T_Click();
+    // After a Resize: the picture on show gets the ranges and the view of the viewer's new size.
+    void Refit_Viewer();
     void Start_Reveal();  // the explanation picture of the question on screen, tile by tile
     void Timer2_Timer();
     void Paint_Reveal_Tile(std::uint8_t Step);
@@ -165,6 +167,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Under a window manager a change of state, a move or a resize is undone at once.
+    bool event(QEvent* event) override;
 
 private:
     void connect_events();     // the designed controls' events to their procedures
@@ -172,6 +176,8 @@ private:
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
     void end_program(int status);  // closes what is open in order and ends
+    void keep_in_place();          // maximised over the screen's available area, not minimised
+    bool keep_in_place_pending_ = false;
 
     Question_Bank bank_;
     Services services_;

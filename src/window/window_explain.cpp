@@ -2,6 +2,8 @@
 
 #include "attempt/answers.h"
 
+#include <QTextBlock>
+
 namespace kvizbor {
 namespace {
 
@@ -11,6 +13,15 @@ void set_emphasis(QPlainTextEdit* box, bool bold, bool underline)
     font.setBold(bold);
     font.setUnderline(underline);
     box->setFont(font);
+}
+
+// Scrolls the box so that the line with this number is its top line, as far as the box
+// scrolls: the explanation appended below what the box held comes into view.
+void show_from_line(QPlainTextEdit* box, int line)
+{
+    box->moveCursor(QTextCursor::End);
+    box->setTextCursor(QTextCursor(box->document()->findBlockByNumber(line)));
+    box->ensureCursorVisible();
 }
 
 }  // namespace
@@ -36,6 +47,8 @@ void Test_Nach::Explain_Question()
     for (int i = 1; i <= items; ++i)
         text += QStringLiteral("\r\n") + bank_.item(List_Family::Text_Opis, q, i);
     set_box_text(comment, text);
+    if (items > 0) // each item is one line of the box
+        show_from_line(comment, comment->document()->blockCount() - items);
 
     Lock_Answers();
 
