@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation2
   python3 xvfb xauth x11-xkb-utils imagemagick xdotool
+  openbox dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   dpkg-dev file
 )
 
