@@ -2,95 +2,93 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kvizbor {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The numbered messages, line by line, blanks and all. "%1" marks the one filled-in part.
+// clang-format off
+constexpr Catalogue_Entry catalogue[] = {
+    {1, Box_Style::Stop_Plain, Catalogue_Fill::Config_Path,
+     {u"1"sv, u"Липсва конфигурационният файл  %1"sv, u"Моля, копирайте изпълнимия и конфигурационния файл"sv,
+      u"в основната директория C:\\TEST "sv}},
+    {2, Box_Style::Yes_No, Catalogue_Fill::None, {u"Желаете ли изход от теста?"sv}},
+    {4, Box_Style::Plain, Catalogue_Fill::None, {u"Липсват пълни данни за име, клас и номер!"sv}},
+    {8, Box_Style::Yes_No, Catalogue_Fill::None, {u"Да премина ли към следващия въпрос?"sv}},
+    {10, Box_Style::Stop, Catalogue_Fill::None,
+     {u"Opitwate se neregllamentirano da"sv, u"startirate powtorno syshiq test!"sv,
+      u"Опитвате се нерегламентирано да "sv, u"стартирате повторно същия тест!!"sv}},
+    {18, Box_Style::Yes_No, Catalogue_Fill::None,
+     {u"В този режим на теста нямате възможност да се върнете към текущия въпрос!"sv,
+      u"Действително ли ще оставите този въпрос без отговор?"sv}},
+    {20, Box_Style::Stop, Catalogue_Fill::None,
+     {u"Прекалено честото повтаряне на един и същ материал"sv,
+      u"не довежда до разбиране на материята, а до наизустяване му!"sv}},
+    {22, Box_Style::Yes_No, Catalogue_Fill::None,
+     {u"Чрез този бутон ще изключите един от неверните отговори,"sv,
+      u"но ще получите по-малък брой точки за този въпрос!"sv, u"    Желаете ли подобна помощ?"sv}},
+    {23, Box_Style::Plain, Catalogue_Fill::None,
+     {u"Това беше последният въпрос от"sv, u"теста. Използвайте бутон оцени."sv}},
+    {24, Box_Style::Plain, Catalogue_Fill::None,
+     {u"Трябва първо да отговорите на"sv, u"поставения въпрос от теста."sv}},
+    {25, Box_Style::Plain, Catalogue_Fill::Min_Questions,
+     {u"Трябва да сте отговорили на задължителния"sv, u"брой въпроси от теста. В случая те са %1"sv}},
+    {26, Box_Style::Yes_No, Catalogue_Fill::None,
+     {u"В момента работи обучителен режим на теста и е препоръчително"sv,
+      u"да се запознаете с приложените разяснения чрез бутон ''Обясни''"sv,
+      u"Действително ли не желаете да се запознаете с обясненията? "sv}},
+    {27, Box_Style::Plain, Catalogue_Fill::None,
+     {u"Нужно е да аргументирате отговора си като напишете"sv,
+      u"в текстовото поле кратък текст за обяснение."sv, u"Липсата на доводи ще намали оценката Ви!"sv}},
+    {54, Box_Style::Stop, Catalogue_Fill::Test_Id,
+     {u"54"sv, u"Моля, възстановете оригиналния конфигурационен файл"sv,
+      u"%1.CFG и едва след това стартирайте теста"sv}},
+    {58, Box_Style::Stop, Catalogue_Fill::Test_Id,
+     {u"58"sv, u"Моля, актуализирайте инсталацията на конфигурационен файл"sv,
+      u"%1.CFG и съответстващият му изпълним файл. Различни версии."sv}},
+};
+// clang-format on
+
+QString fill_text(Catalogue_Fill fill, const Message_Context& context)
+{
+    switch (fill) {
+    case Catalogue_Fill::Config_Path:
+        return context.Config_Path;
+    case Catalogue_Fill::Min_Questions:
+        return QString::number(context.Min_Questions);
+    case Catalogue_Fill::Test_Id:
+        return context.Test_Id;
+    case Catalogue_Fill::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const Catalogue_Entry> catalogue_entries()
+{
+    return catalogue;
+}
 
 std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context)
 {
-    QStringList lines;
-    Box_Style style = Box_Style::Plain;
-    switch (code) {
-    case 1:
-        style = Box_Style::Stop_Plain;
-        lines = {QStringLiteral("1"),
-                 QStringLiteral("Липсва конфигурационният файл  ") + context.Config_Path,
-                 QStringLiteral("Моля, копирайте изпълнимия и конфигурационния файл"),
-                 QStringLiteral("в основната директория C:\\TEST ")};
-        break;
-    case 2:
-        style = Box_Style::Yes_No;
-        lines = {QStringLiteral("Желаете ли изход от теста?")};
-        break;
-    case 4:
-        lines = {QStringLiteral("Липсват пълни данни за име, клас и номер!")};
-        break;
-    case 8:
-        style = Box_Style::Yes_No;
-        lines = {QStringLiteral("Да премина ли към следващия въпрос?")};
-        break;
-    case 10:
-        style = Box_Style::Stop;
-        lines = {QStringLiteral("Opitwate se neregllamentirano da"),
-                 QStringLiteral("startirate powtorno syshiq test!"),
-                 QStringLiteral("Опитвате се нерегламентирано да "),
-                 QStringLiteral("стартирате повторно същия тест!!")};
-        break;
-    case 18:
-        style = Box_Style::Yes_No;
-        lines = {QStringLiteral("В този режим на теста нямате възможност да се върнете към текущия въпрос!"),
-                 QStringLiteral("Действително ли ще оставите този въпрос без отговор?")};
-        break;
-    case 20:
-        style = Box_Style::Stop;
-        lines = {QStringLiteral("Прекалено честото повтаряне на един и същ материал"),
-                 QStringLiteral("не довежда до разбиране на материята, а до наизустяване му!")};
-        break;
-    case 22:
-        style = Box_Style::Yes_No;
-        lines = {QStringLiteral("Чрез този бутон ще изключите един от неверните отговори,"),
-                 QStringLiteral("но ще получите по-малък брой точки за този въпрос!"),
-                 QStringLiteral("    Желаете ли подобна помощ?")};
-        break;
-    case 23:
-        lines = {QStringLiteral("Това беше последният въпрос от"),
-                 QStringLiteral("теста. Използвайте бутон оцени.")};
-        break;
-    case 24:
-        lines = {QStringLiteral("Трябва първо да отговорите на"),
-                 QStringLiteral("поставения въпрос от теста.")};
-        break;
-    case 25:
-        lines = {QStringLiteral("Трябва да сте отговорили на задължителния"),
-                 QStringLiteral("брой въпроси от теста. В случая те са ") +
-                     QString::number(context.Min_Questions)};
-        break;
-    case 26:
-        style = Box_Style::Yes_No;
-        lines = {QStringLiteral("В момента работи обучителен режим на теста и е препоръчително"),
-                 QStringLiteral("да се запознаете с приложените разяснения чрез бутон ''Обясни''"),
-                 QStringLiteral("Действително ли не желаете да се запознаете с обясненията? ")};
-        break;
-    case 27:
-        lines = {QStringLiteral("Нужно е да аргументирате отговора си като напишете"),
-                 QStringLiteral("в текстовото поле кратък текст за обяснение."),
-                 QStringLiteral("Липсата на доводи ще намали оценката Ви!")};
-        break;
-    case 54:
-        style = Box_Style::Stop;
-        lines = {QStringLiteral("54"),
-                 QStringLiteral("Моля, възстановете оригиналния конфигурационен файл"),
-                 context.Test_Id + QStringLiteral(".CFG и едва след това стартирайте теста")};
-        break;
-    case 58:
-        style = Box_Style::Stop;
-        lines = {QStringLiteral("58"),
-                 QStringLiteral("Моля, актуализирайте инсталацията на конфигурационен файл"),
-                 context.Test_Id +
-                     QStringLiteral(".CFG и съответстващият му изпълним файл. Различни версии.")};
-        break;
-    default:
+    const auto entry = std::ranges::find(catalogue, code, &Catalogue_Entry::code);
+    if (entry == std::end(catalogue))
         return std::nullopt;
+    QStringList lines;
+    for (const std::u16string_view line : entry->lines) {
+        if (line.empty())
+            break;
+        const QString text = QString::fromUtf16(line.data(), qsizetype(line.size()));
+        lines.append(entry->fill == Catalogue_Fill::None ? text : text.arg(fill_text(entry->fill, context)));
     }
-    return Catalogue_Message{code, lines.join(QStringLiteral("\r\n")), style};
+    return Catalogue_Message{code, lines.join(u"\r\n"), entry->style};
 }
 
 QString lock_failure_text(const QString& lock_file, const QString& reason, const QString& folder)

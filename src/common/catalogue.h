@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace kvizbor {
 
@@ -30,6 +33,20 @@ struct Message_Context {
     QString Test_Id;
     int Min_Questions = 5;
 };
+
+// What a message quotes from the run, in place of the "%1" of its text.
+enum class Catalogue_Fill { None, Config_Path, Min_Questions, Test_Id };
+
+// One numbered message as the catalogue holds it: its lines (unused ones empty), the box style
+// and the part that is filled in from the run.
+struct Catalogue_Entry {
+    std::uint8_t code = 0;
+    Box_Style style = Box_Style::Plain;
+    Catalogue_Fill fill = Catalogue_Fill::None;
+    std::array<std::u16string_view, 4> lines{};
+};
+
+std::span<const Catalogue_Entry> catalogue_entries();
 
 // The message of a catalogue code; nothing for a code the catalogue lacks.
 std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context);

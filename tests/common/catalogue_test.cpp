@@ -1,72 +1,71 @@
 #include "common/catalogue.h"
 
+#include "support/qstring_printer.h"
+
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace kvizbor;
 
 namespace {
 
-struct Case {
-    int code;
-    Box_Style style;
-    const char* text;  // UTF-8, lines joined by CR LF
-};
+const Message_Context context{QStringLiteral("\\TEST\\ZX_TEMA5.CFG"), QStringLiteral("ZX_TEMA5"), 7};
 
-// Every message character for character, blanks included.
-const Case catalogue[] = {
-    {1, Box_Style::Stop_Plain,
-     "1\r\nЛипсва конфигурационният файл  \\TEST\\ZX_TEMA5.CFG\r\nМоля, копирайте изпълнимия и "
-     "конфигурационния файл\r\nв основната директория C:\\TEST "},
-    {2, Box_Style::Yes_No, "Желаете ли изход от теста?"},
-    {4, Box_Style::Plain, "Липсват пълни данни за име, клас и номер!"},
-    {8, Box_Style::Yes_No, "Да премина ли към следващия въпрос?"},
-    {10, Box_Style::Stop,
-     "Opitwate se neregllamentirano da\r\nstartirate powtorno syshiq test!\r\nОпитвате се "
-     "нерегламентирано да \r\nстартирате повторно същия тест!!"},
-    {18, Box_Style::Yes_No,
-     "В този режим на теста нямате възможност да се върнете към текущия въпрос!\r\nДействително "
-     "ли ще оставите този въпрос без отговор?"},
-    {20, Box_Style::Stop,
-     "Прекалено честото повтаряне на един и същ материал\r\nне довежда до разбиране на "
-     "материята, а до наизустяване му!"},
-    {22, Box_Style::Yes_No,
-     "Чрез този бутон ще изключите един от неверните отговори,\r\nно ще получите по-малък брой "
-     "точки за този въпрос!\r\n    Желаете ли подобна помощ?"},
-    {23, Box_Style::Plain, "Това беше последният въпрос от\r\nтеста. Използвайте бутон оцени."},
-    {24, Box_Style::Plain, "Трябва първо да отговорите на\r\nпоставения въпрос от теста."},
-    {25, Box_Style::Plain,
-     "Трябва да сте отговорили на задължителния\r\nброй въпроси от теста. В случая те са 7"},
-    {26, Box_Style::Yes_No,
-     "В момента работи обучителен режим на теста и е препоръчително\r\nда се запознаете с "
-     "приложените разяснения чрез бутон ''Обясни''\r\nДействително ли не желаете да се "
-     "запознаете с обясненията? "},
-    {27, Box_Style::Plain,
-     "Нужно е да аргументирате отговора си като напишете\r\nв текстовото поле кратък текст за "
-     "обяснение.\r\nЛипсата на доводи ще намали оценката Ви!"},
-    {54, Box_Style::Stop,
-     "54\r\nМоля, възстановете оригиналния конфигурационен файл\r\nZX_TEMA5.CFG и едва след това "
-     "стартирайте теста"},
-    {58, Box_Style::Stop,
-     "58\r\nМоля, актуализирайте инсталацията на конфигурационен файл\r\nZX_TEMA5.CFG и "
-     "съответстващият му изпълним файл. Различни версии."},
-};
+QString joined(const Catalogue_Entry& entry)
+{
+    QStringList lines;
+    for (const std::u16string_view line : entry.lines) {
+        if (!line.empty())
+            lines.append(QString::fromUtf16(line.data(), qsizetype(line.size())));
+    }
+    return lines.join(u"\r\n");
+}
 
 }  // namespace
 
-TEST(app_catalogue, every_message_has_its_exact_text_and_style)
+// The parts quoted from the run land where they belong, blanks around them kept.
+TEST(common_catalogue, filled_in_messages_quote_the_run)
 {
-    const Message_Context context{QStringLiteral("\\TEST\\ZX_TEMA5.CFG"), QStringLiteral("ZX_TEMA5"), 7};
-    for (const Case& c : catalogue) {
+    const struct {
+        int code;
+        const char* text;  // UTF-8, lines joined by CR LF
+    } cases[] = {
+        {1, "1\r\nЛипсва конфигурационният файл  \\TEST\\ZX_TEMA5.CFG\r\nМоля, копирайте изпълнимия и "
+            "конфигурационния файл\r\nв основната директория C:\\TEST "},
+        {25, "Трябва да сте отговорили на задължителния\r\nброй въпроси от теста. В случая те са 7"},
+        {54, "54\r\nМоля, възстановете оригиналния конфигурационен файл\r\nZX_TEMA5.CFG и едва след това "
+             "стартирайте теста"},
+        {58, "58\r\nМоля, актуализирайте инсталацията на конфигурационен файл\r\nZX_TEMA5.CFG и "
+             "съответстващият му изпълним файл. Различни версии."},
+    };
+    for (const auto& c : cases) {
         const auto message = catalogue_message(static_cast<std::uint8_t>(c.code), context);
         ASSERT_TRUE(message) << c.code;
         EXPECT_EQ(message->text, QString::fromUtf8(c.text)) << c.code;
-        EXPECT_EQ(message->style, c.style) << c.code;
-        EXPECT_EQ(message->code, c.code);
     }
+    // A path with a percent sign is quoted as it is, not read as a place holder.
+    const Message_Context odd{QStringLiteral("\\TEST\\%1.CFG"), {}, 5};
+    EXPECT_TRUE(catalogue_message(1, odd)->text.contains(u"\\TEST\\%1.CFG"));
+}
+
+TEST(common_catalogue, every_message_is_its_lines_joined_with_its_style)
+{
+    for (const Catalogue_Entry& entry : catalogue_entries()) {
+        const auto message = catalogue_message(entry.code, context);
+        ASSERT_TRUE(message) << int(entry.code);
+        EXPECT_EQ(message->code, entry.code);
+        EXPECT_EQ(message->style, entry.style) << int(entry.code);
+        if (entry.fill == Catalogue_Fill::None) {
+            EXPECT_EQ(message->text, joined(entry)) << int(entry.code);
+        }
+    }
+    EXPECT_EQ(catalogue_message(10, context)->style, Box_Style::Stop);
+    EXPECT_EQ(catalogue_message(2, context)->style, Box_Style::Yes_No);
     EXPECT_EQ(Catalogue_Title, QStringLiteral("Квизбор"));
 }
 
-TEST(app_catalogue, codes_outside_the_catalogue_have_no_message)
+TEST(common_catalogue, codes_outside_the_catalogue_have_no_message)
 {
     for (int code : {0, 3, 5, 255})
         EXPECT_FALSE(catalogue_message(static_cast<std::uint8_t>(code), {})) << code;

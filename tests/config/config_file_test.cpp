@@ -55,7 +55,7 @@ private:
 
 const QString text_34 = QStringLiteral("Тест по булеви функции, тема 5 (Я)");
 
-TEST(configScramble, KnownFieldsPinTheConstants)
+TEST(config_scramble, KnownFieldsPinTheConstants)
 {
     // "AB" is stored back to front, each character raised by 5 + 2 * position.
     QByteArray ab = blank_field;
@@ -78,7 +78,7 @@ TEST(configScramble, KnownFieldsPinTheConstants)
     EXPECT_EQ(Fn_Decrypt(grade), u"ab");
 }
 
-TEST(configScramble, RoundTripsEveryTextThatFits)
+TEST(config_scramble, RoundTripsEveryTextThatFits)
 {
     const QString all_upper_half = [] {
         QString text;
@@ -119,7 +119,7 @@ TEST(configScramble, RoundTripsEveryTextThatFits)
     EXPECT_EQ(Fn_Decrypt(Fn_Encrypt(text_35)), text_35);
 }
 
-TEST(configScramble, BrokenLengthCharacterIsReported)
+TEST(config_scramble, BrokenLengthCharacterIsReported)
 {
     struct Case {
         char length;
@@ -141,13 +141,13 @@ TEST(configScramble, BrokenLengthCharacterIsReported)
     EXPECT_FALSE(ok);
 }
 
-TEST(configScramble, BlankGradingFieldReadsEmpty)
+TEST(config_scramble, BlankGradingFieldReadsEmpty)
 {
     EXPECT_EQ(Fn_Decrypt(blank_field), QString());
     EXPECT_EQ(Fn_Decrypt(Fn_Encrypt(u"")), QString());
 }
 
-TEST(configFile, LengthMustBeWholeRecords)
+TEST(config_file, LengthMustBeWholeRecords)
 {
     for (const auto& [length, usable] : std::vector<std::pair<qint64, bool>>{{0, true},
                                                                              {48, true},
@@ -159,7 +159,7 @@ TEST(configFile, LengthMustBeWholeRecords)
         EXPECT_EQ(config_length_usable(length), usable) << length;
 }
 
-TEST(configFile, EmptyFileLeavesEverythingAtZero)
+TEST(config_file, EmptyFileLeavesEverythingAtZero)
 {
     const Config_Data data = read_config_records(QByteArrayView(), u"ZX_TEMA5");
     EXPECT_EQ(data.settings, Test_Settings{});
@@ -170,7 +170,7 @@ TEST(configFile, EmptyFileLeavesEverythingAtZero)
         EXPECT_TRUE(text.isEmpty());
 }
 
-TEST(configFile, SettingsRoundHalvesToEven)
+TEST(config_file, SettingsRoundHalvesToEven)
 {
     struct Case {
         double value;
@@ -184,7 +184,7 @@ TEST(configFile, SettingsRoundHalvesToEven)
     }
 }
 
-TEST(configFile, SettingsComeFromLittleEndianDoubles)
+TEST(config_file, SettingsComeFromLittleEndianDoubles)
 {
     Test_File file(70);
     file.value(70, 69.0);
@@ -196,7 +196,7 @@ TEST(configFile, SettingsComeFromLittleEndianDoubles)
     EXPECT_EQ(data.settings[69], 69);
 }
 
-TEST(configFile, ValueOutsideSixteenBitsIsDamage)
+TEST(config_file, ValueOutsideSixteenBitsIsDamage)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -215,7 +215,7 @@ TEST(configFile, ValueOutsideSixteenBitsIsDamage)
     EXPECT_FALSE(data.damaged);
 }
 
-TEST(configFile, BrokenTextLengthIsDamage)
+TEST(config_file, BrokenTextLengthIsDamage)
 {
     QByteArray too_long = blank_field;
     too_long[34] = '0' + 35;
@@ -227,7 +227,7 @@ TEST(configFile, BrokenTextLengthIsDamage)
     }
 }
 
-TEST(configFile, TestIdentifierAndVersionDecideTheMismatch)
+TEST(config_file, TestIdentifierAndVersionDecideTheMismatch)
 {
     struct Case {
         const char* name;
@@ -263,7 +263,7 @@ TEST(configFile, TestIdentifierAndVersionDecideTheMismatch)
     }
 }
 
-TEST(configFile, KeptTextsAreRead)
+TEST(config_file, KeptTextsAreRead)
 {
     Test_File file(59);
     file.text(55, QStringLiteral("Учител")).text(59, text_34);
@@ -272,7 +272,7 @@ TEST(configFile, KeptTextsAreRead)
     EXPECT_EQ(data.texts[5], text_34);
 }
 
-TEST(configFile, GradingRecordsFillEntriesWithoutGaps)
+TEST(config_file, GradingRecordsFillEntriesWithoutGaps)
 {
     struct Case {
         const char* name;
@@ -314,7 +314,7 @@ TEST(configFile, GradingRecordsFillEntriesWithoutGaps)
     }
 }
 
-TEST(configFile, ThirteenGradingRecordsAtMostAreRead)
+TEST(config_file, ThirteenGradingRecordsAtMostAreRead)
 {
     Test_File file(90);
     for (int r = 71; r <= 90; ++r)
@@ -325,7 +325,7 @@ TEST(configFile, ThirteenGradingRecordsAtMostAreRead)
     EXPECT_TRUE(data.scale.entries[14].text.isEmpty());
 }
 
-TEST(configFile, NegativeThresholdIsDamage)
+TEST(config_file, NegativeThresholdIsDamage)
 {
     const Config_Data data =
         read_config_records(Test_File(75).grade(75, QStringLiteral("-5% - Лош")).bytes(), u"");
@@ -336,7 +336,7 @@ TEST(configFile, NegativeThresholdIsDamage)
 
 // Foreign or broken files must be read without a crash or undefined behaviour (the sanitizer
 // build checks the latter): random bytes, and random bytes in the places that matter most.
-TEST(configFile, RandomBytesNeverBreakTheReader)
+TEST(config_file, RandomBytesNeverBreakTheReader)
 {
     std::mt19937 random(20240905);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -356,7 +356,7 @@ TEST(configFile, RandomBytesNeverBreakTheReader)
     }
 }
 
-TEST(configFile, MinQuestionsLiesBetweenFiveAndQuestionCount)
+TEST(config_file, MinQuestionsLiesBetweenFiveAndQuestionCount)
 {
     struct Case {
         std::int16_t setting_31;
@@ -373,7 +373,7 @@ TEST(configFile, MinQuestionsLiesBetweenFiveAndQuestionCount)
     }
 }
 
-TEST(configFile, CorrectionsRaiseStartAndDropOutputOffFixedDisk)
+TEST(config_file, CorrectionsRaiseStartAndDropOutputOffFixedDisk)
 {
     struct Case {
         std::int16_t setting_30, setting_36;

@@ -47,7 +47,7 @@ Config_Content rich_content()
     return content;
 }
 
-TEST(configSettingsText, InitTextParsesToTheDefaults)
+TEST(config_settings_text, InitTextParsesToTheDefaults)
 {
     Config_Content expected = default_content();
     expected.texts[0] = QStringLiteral("ZX_TEMA5");
@@ -66,7 +66,7 @@ TEST(configSettingsText, InitTextParsesToTheDefaults)
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
 }
 
-TEST(configSettingsText, FormatThenParseKeepsTheContent)
+TEST(config_settings_text, FormatThenParseKeepsTheContent)
 {
     Config_Content sparse = default_content();
     sparse.texts[0] = QStringLiteral("X");
@@ -80,7 +80,7 @@ TEST(configSettingsText, FormatThenParseKeepsTheContent)
     }
 }
 
-TEST(configSettingsText, NamesNumbersQuotesAndLineEndings)
+TEST(config_settings_text, NamesNumbersQuotesAndLineEndings)
 {
     const QByteArray text = "\xEF\xBB\xBF# comment\r\n"
                             "  test_id = zx_tema5  \r\n"
@@ -113,7 +113,7 @@ TEST(configSettingsText, NamesNumbersQuotesAndLineEndings)
     EXPECT_EQ(parsed.warnings[0].line, 11);
 }
 
-TEST(configSettingsText, BadLinesAreRejectedWithTheirLineNumber)
+TEST(config_settings_text, BadLinesAreRejectedWithTheirLineNumber)
 {
     struct Case {
         const char* name;
@@ -164,7 +164,7 @@ TEST(configSettingsText, BadLinesAreRejectedWithTheirLineNumber)
     }
 }
 
-TEST(configSettingsText, EveryErrorIsReportedAndEncodingIsChecked)
+TEST(config_settings_text, EveryErrorIsReportedAndEncodingIsChecked)
 {
     const Settings_Parse parsed =
         parse_settings_text("shuffle_questions = x\n\xFF\xFE = 1\nfoo = 1\n");
@@ -177,7 +177,7 @@ TEST(configSettingsText, EveryErrorIsReportedAndEncodingIsChecked)
     EXPECT_TRUE(parsed.errors[3].text.contains(u"test_id"));
 }
 
-TEST(configSettingsText, DoubtfulValuesAreAcceptedWithAWarning)
+TEST(config_settings_text, DoubtfulValuesAreAcceptedWithAWarning)
 {
     struct Case {
         const char* line;
@@ -203,7 +203,7 @@ TEST(configSettingsText, DoubtfulValuesAreAcceptedWithAWarning)
     EXPECT_TRUE(empty_id.warnings[0].text.contains(u"message 54"));
 }
 
-TEST(configSettingsText, RecordsHoldValueShortAndField)
+TEST(config_settings_text, RecordsHoldValueShortAndField)
 {
     Config_Content content = default_content();
     content.texts[0] = QStringLiteral("ZX_TEMA5");
@@ -228,7 +228,7 @@ TEST(configSettingsText, RecordsHoldValueShortAndField)
     EXPECT_EQ(record(83).left(12), QByteArray(12, '\0'));
 }
 
-TEST(configSettingsText, WrittenFileReadsBackUnchanged)
+TEST(config_settings_text, WrittenFileReadsBackUnchanged)
 {
     Config_Content three_grades = default_content();
     three_grades.texts[0] = QStringLiteral("ZX_TEMA5");
@@ -243,7 +243,7 @@ TEST(configSettingsText, WrittenFileReadsBackUnchanged)
     }
 }
 
-TEST(configSettingsText, ProblemsOfContentBuiltInCode)
+TEST(config_settings_text, ProblemsOfContentBuiltInCode)
 {
     Config_Content content = default_content();
     content.texts[1] = QString(35, u'x');
@@ -277,7 +277,7 @@ void expect_settings(const Config_Content& content,
         EXPECT_EQ(content.settings[n], settings[n]) << "setting " << n;
 }
 
-TEST(configSettingsText, ExamplesHoldWhatTheyPromise)
+TEST(config_settings_text, ExamplesHoldWhatTheyPromise)
 {
     const std::vector<Grade_Entry> scale = {{50, QStringLiteral("Среден (3.00)")},
                                             {65, QStringLiteral("Добър (4.00)")},

@@ -1,7 +1,7 @@
 // The bank folder format: what a teacher writes is what the program reads, item for item, and
 // every fault names its file and line. Each test writes a small bank into a temporary folder.
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 #include "content/question_bank.h"
 

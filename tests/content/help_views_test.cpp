@@ -1,6 +1,6 @@
 // The Help menu's texts, character for character: blanks, CR LF and the mode lines.
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 #include "content/help_views.h"
 

@@ -3,7 +3,7 @@
 
 #include "boolean_expression.h"
 
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 #include "content/question_bank.h"
 #include "content/shipped_bank.h"

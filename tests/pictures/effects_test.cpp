@@ -48,7 +48,7 @@ const std::array<const char*, 31> Descriptions = {
     "30 - 15 от външните страни средите",
 };
 
-class reveal_effects : public ::testing::Test {
+class pictures_reveal_effects : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -78,7 +78,7 @@ protected:
     static Question_Bank* bank_;
 };
 
-Question_Bank* reveal_effects::bank_ = nullptr;
+Question_Bank* pictures_reveal_effects::bank_ = nullptr;
 
 std::set<int> rectangle(int top, int left, int rows, int columns)
 {
@@ -91,7 +91,7 @@ std::set<int> rectangle(int top, int left, int rows, int columns)
 
 } // namespace
 
-TEST_F(reveal_effects, there_are_thirty_each_a_permutation_with_its_description)
+TEST_F(pictures_reveal_effects, there_are_thirty_each_a_permutation_with_its_description)
 {
     EXPECT_EQ(bank_->item(List_Family::Rev_Graf, 0, 0), QStringLiteral("30"));
     std::set<std::array<int, Reveal_Tiles>> distinct;
@@ -109,7 +109,7 @@ TEST_F(reveal_effects, there_are_thirty_each_a_permutation_with_its_description)
     EXPECT_EQ(distinct.size(), 30u);
 }
 
-TEST_F(reveal_effects, effects_21_25_and_1_begin_as_written)
+TEST_F(pictures_reveal_effects, effects_21_25_and_1_begin_as_written)
 {
     const std::array<int, Reveal_Tiles> effect_21 = {
         46, 37, 29, 22, 16, 11, 7,  4,  2,  1,  56,  47, 38, 30, 23, 17, 12, 8,  5,  3,
@@ -125,7 +125,7 @@ TEST_F(reveal_effects, effects_21_25_and_1_begin_as_written)
     EXPECT_EQ(first(1, 10), rectangle(0, 0, 1, 10)); // the whole top row, then the hourglass
 }
 
-TEST_F(reveal_effects, the_first_tiles_lie_where_the_description_says)
+TEST_F(pictures_reveal_effects, the_first_tiles_lie_where_the_description_says)
 {
     const std::set<int> corners = {0, 9, 90, 99};
     const std::set<int> centre = rectangle(4, 4, 2, 2);
@@ -162,7 +162,7 @@ TEST_F(reveal_effects, the_first_tiles_lie_where_the_description_says)
     EXPECT_TRUE(corners.contains(order(29).back()));
 }
 
-TEST_F(reveal_effects, consecutive_numbering_moves_to_a_neighbouring_tile)
+TEST_F(pictures_reveal_effects, consecutive_numbering_moves_to_a_neighbouring_tile)
 {
     for (const int effect : {22, 24}) {
         const std::vector<int> tiles = order(effect);
@@ -174,7 +174,7 @@ TEST_F(reveal_effects, consecutive_numbering_moves_to_a_neighbouring_tile)
     }
 }
 
-TEST_F(reveal_effects, effect_26_mirrors_effect_25)
+TEST_F(pictures_reveal_effects, effect_26_mirrors_effect_25)
 {
     const auto left = effect_steps(*bank_, 25);
     const auto right = effect_steps(*bank_, 26);

@@ -6,7 +6,7 @@
 
 using namespace kvizbor;
 
-TEST(reveal_tiles, the_area_is_the_smaller_of_picture_and_viewer_rounded_then_a_tenth)
+TEST(pictures_reveal_tiles, the_area_is_the_smaller_of_picture_and_viewer_rounded_then_a_tenth)
 {
     struct Row {
         double picture_width, picture_height, viewer_width, viewer_height;
@@ -29,7 +29,7 @@ TEST(reveal_tiles, the_area_is_the_smaller_of_picture_and_viewer_rounded_then_a_
     }
 }
 
-TEST(reveal_tiles, a_step_reveals_the_last_tile_that_holds_its_number)
+TEST(pictures_reveal_tiles, a_step_reveals_the_last_tile_that_holds_its_number)
 {
     QStringList items(Reveal_Tiles, QStringLiteral("0"));
     items[0] = QStringLiteral("1");
@@ -56,7 +56,7 @@ TEST(reveal_tiles, a_step_reveals_the_last_tile_that_holds_its_number)
     EXPECT_EQ(reveal_tile(bank, 8, 1).index(), 0);
 }
 
-TEST(reveal_rhythm, the_delays_grow_to_the_fifty_first_tile_then_shrink)
+TEST(pictures_reveal_rhythm, the_delays_grow_to_the_fifty_first_tile_then_shrink)
 {
     struct Row {
         int interval, step_after_tick, next;

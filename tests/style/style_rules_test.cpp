@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace kvizbor {
 namespace {
 
-TEST(styleRules, NumberLabelIsDecimalWithLeadingBlankThenUpperCaseHex)
+TEST(style_rules, NumberLabelIsDecimalWithLeadingBlankThenUpperCaseHex)
 {
     const struct {
         std::int32_t colour;
@@ -26,7 +26,7 @@ TEST(styleRules, NumberLabelIsDecimalWithLeadingBlankThenUpperCaseHex)
         EXPECT_EQ(colour_label_text(c.colour), QString::fromUtf8(c.label)) << c.colour;
 }
 
-TEST(styleRules, ColourAndPartsGoBothWays)
+TEST(style_rules, ColourAndPartsGoBothWays)
 {
     const struct {
         std::int32_t colour;
@@ -47,7 +47,7 @@ TEST(styleRules, ColourAndPartsGoBothWays)
     EXPECT_EQ(colour_row(Colour_Target::Button_Back), 15);
 }
 
-TEST(styleRules, RowsReadFromSizeOnAndWriteBackWithTheFontName)
+TEST(style_rules, RowsReadFromSizeOnAndWriteBackWithTheFontName)
 {
     // Rows 0 and 1 are not numbers and are never read; text that is no number reads 0.
     QStringList rows = {u"Times New Roman"_s,

@@ -36,11 +36,11 @@ void PrintTo(const Mode& mode, std::ostream* out)
     *out << mode.name;
 }
 
-class Attempt_Mode_Test : public Window_Test, public ::testing::WithParamInterface<Mode> {};
+class attempt_modes_window : public Window_Test, public ::testing::WithParamInterface<Mode> {};
 
 }  // namespace
 
-TEST_P(Attempt_Mode_Test, a_whole_attempt_can_be_worked_through)
+TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
 {
     const Mode& mode = GetParam();
     write_config(mode.settings);
@@ -88,5 +88,5 @@ TEST_P(Attempt_Mode_Test, a_whole_attempt_can_be_worked_through)
     EXPECT_EQ(end.status, 0) << mode.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(modes, Attempt_Mode_Test, ::testing::ValuesIn(modes),
+INSTANTIATE_TEST_SUITE_P(modes, attempt_modes_window, ::testing::ValuesIn(modes),
                          [](const ::testing::TestParamInfo<Mode>& mode) { return std::string(mode.param.name); });

@@ -11,7 +11,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class Attempt_Test : public Window_Test {
+class attempt_window : public Window_Test {
 protected:
     const Run_State& s() const { return window->state(); }
     const Main_Controls& c() const { return window->controls(); }
@@ -39,7 +39,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Attempt_Test, registration_with_setting_18_needs_every_field)
+TEST_F(attempt_window, registration_with_setting_18_needs_every_field)
 {
     write_config({{18, 1}});
     start();
@@ -60,7 +60,7 @@ TEST_F(Attempt_Test, registration_with_setting_18_needs_every_field)
     EXPECT_EQ(window->windowTitle(), s().info.topic);
 }
 
-TEST_F(Attempt_Test, an_empty_name_becomes_anonymous_without_setting_18)
+TEST_F(attempt_window, an_empty_name_becomes_anonymous_without_setting_18)
 {
     write_config({});
     start();
@@ -72,7 +72,7 @@ TEST_F(Attempt_Test, an_empty_name_becomes_anonymous_without_setting_18)
     EXPECT_FALSE(c().cmdTest[5]->isVisible());  // setting 19 at 0: no "?"
 }
 
-TEST_F(Attempt_Test, shuffling_visits_every_question_once_with_one_answer_order)
+TEST_F(attempt_window, shuffling_visits_every_question_once_with_one_answer_order)
 {
     write_config({{0, 1}, {1, 1}, {2, 1}, {6, 1}, {21, 1}});
     start();
@@ -95,7 +95,7 @@ TEST_F(Attempt_Test, shuffling_visits_every_question_once_with_one_answer_order)
     EXPECT_EQ(c().Text_Dru[1]->text(), QStringLiteral("№19/21/21"));
 }
 
-TEST_F(Attempt_Test, keys_and_marks_stay_in_display_order)
+TEST_F(attempt_window, keys_and_marks_stay_in_display_order)
 {
     write_config({{1, 1}, {2, 1}, {21, 1}});
     start();
@@ -107,7 +107,7 @@ TEST_F(Attempt_Test, keys_and_marks_stay_in_display_order)
     EXPECT_EQ(s().Answer_Tries[q()], 1);
 }
 
-TEST_F(Attempt_Test, refusals_leave_the_state_as_it_was)
+TEST_F(attempt_window, refusals_leave_the_state_as_it_was)
 {
     write_config({{3, 1}, {2, 0}, {6, 0}, {21, 1}});
     start();
@@ -126,7 +126,7 @@ TEST_F(Attempt_Test, refusals_leave_the_state_as_it_was)
     EXPECT_EQ(s().counters.Current_Position, before.Current_Position);
 }
 
-TEST_F(Attempt_Test, training_mode_offers_the_explanation_before_moving_on)
+TEST_F(attempt_window, training_mode_offers_the_explanation_before_moving_on)
 {
     write_config({{2, 1}, {5, 1}, {21, 1}});
     start();
@@ -144,7 +144,7 @@ TEST_F(Attempt_Test, training_mode_offers_the_explanation_before_moving_on)
     EXPECT_EQ(s().counters.Current_Position, 2);
 }
 
-TEST_F(Attempt_Test, next_on_the_last_position_only_says_so)
+TEST_F(attempt_window, next_on_the_last_position_only_says_so)
 {
     write_config({{2, 1}, {6, 1}});
     start();
@@ -157,7 +157,7 @@ TEST_F(Attempt_Test, next_on_the_last_position_only_says_so)
     EXPECT_EQ(s().counters.Current_Position, 21);
 }
 
-TEST_F(Attempt_Test, without_a_way_back_the_test_ends_at_the_compulsory_number)
+TEST_F(attempt_window, without_a_way_back_the_test_ends_at_the_compulsory_number)
 {
     write_config({{2, 0}, {6, 1}, {8, 1}, {31, 5}});
     start();
@@ -172,7 +172,7 @@ TEST_F(Attempt_Test, without_a_way_back_the_test_ends_at_the_compulsory_number)
     EXPECT_EQ(end.status, 0);
 }
 
-TEST_F(Attempt_Test, an_answered_question_met_again_behind_the_furthest_is_read_only)
+TEST_F(attempt_window, an_answered_question_met_again_behind_the_furthest_is_read_only)
 {
     write_config({{0, 1}, {2, 1}, {3, 1}, {21, 1}});
     start();
@@ -187,7 +187,7 @@ TEST_F(Attempt_Test, an_answered_question_met_again_behind_the_furthest_is_read_
     EXPECT_TRUE(c().Otgowor_E[1]->isEnabled());
 }
 
-TEST_F(Attempt_Test, grading_counts_aided_points_in_single_precision)
+TEST_F(attempt_window, grading_counts_aided_points_in_single_precision)
 {
     // Nine correct answers and one aided correct answer at setting 41 = 10: 98, not 99.
     write_config({{2, 1}, {3, 1}, {6, 1}, {19, 1}, {21, 1}, {31, 10}, {41, 10}});
@@ -210,7 +210,7 @@ TEST_F(Attempt_Test, grading_counts_aided_points_in_single_precision)
     EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());  // the graded answer is locked
 }
 
-TEST_F(Attempt_Test, below_the_compulsory_number_the_percentage_is_kept_but_not_shown)
+TEST_F(attempt_window, below_the_compulsory_number_the_percentage_is_kept_but_not_shown)
 {
     write_config({{2, 1}, {3, 1}, {6, 1}, {21, 1}, {31, 10}},
                  {{50, QStringLiteral("Среден (3.00)")}, {65, QStringLiteral("Добър (4.00)")}});
@@ -235,7 +235,7 @@ TEST_F(Attempt_Test, below_the_compulsory_number_the_percentage_is_kept_but_not_
     EXPECT_EQ(c().Text_Dru[3]->text(), QStringLiteral("Слаб (2.00)"));
 }
 
-TEST_F(Attempt_Test, the_explanation_marks_right_and_wrong_answers_and_locks_the_question)
+TEST_F(attempt_window, the_explanation_marks_right_and_wrong_answers_and_locks_the_question)
 {
     write_config({{4, 1}, {21, 1}});
     start();
@@ -253,7 +253,7 @@ TEST_F(Attempt_Test, the_explanation_marks_right_and_wrong_answers_and_locks_the
     EXPECT_FALSE(c().Picture_T->isVisible());
 }
 
-TEST_F(Attempt_Test, the_argument_typed_is_kept_for_the_question)
+TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)
 {
     write_config({{2, 1}, {20, 1}, {21, 1}});
     start();
@@ -269,7 +269,7 @@ TEST_F(Attempt_Test, the_argument_typed_is_kept_for_the_question)
     EXPECT_EQ(box_text(c().Text_otg[7]), QStringLiteral("Защото A v (A ^ B) = A"));
 }
 
-TEST_F(Attempt_Test, a_refused_move_keeps_the_argument_open)
+TEST_F(attempt_window, a_refused_move_keeps_the_argument_open)
 {
     write_config({{2, 0}, {20, 1}, {21, 1}});
     start();
@@ -282,7 +282,7 @@ TEST_F(Attempt_Test, a_refused_move_keeps_the_argument_open)
     EXPECT_EQ(window->bank().item(List_Family::Distrak, q(), 7), QStringLiteral("Начало на довод"));
 }
 
-TEST_F(Attempt_Test, the_help_button_after_registration_opens_the_help_menu)
+TEST_F(attempt_window, the_help_button_after_registration_opens_the_help_menu)
 {
     write_config({{2, 1}, {6, 1}, {10, 1}, {11, 1}});
     start();

@@ -46,7 +46,7 @@ void press(QWidget* target, Qt::MouseButton button, QPoint at = {5, 5})
     QTest::mouseRelease(target, button, Qt::NoModifier, at);
 }
 
-class guardsWindow : public Window_Test {
+class guards_window : public Window_Test {
 protected:
     const Main_Controls& start_with_guards(int setting_12,
                                            std::vector<std::pair<int, int>> more = {})
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(guardsWindow, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
+TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
 {
     const struct {
         int setting_12;
@@ -88,7 +88,7 @@ TEST_F(guardsWindow, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
     }
 }
 
-TEST_F(guardsWindow, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
+TEST_F(guards_window, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
 {
     for (const int setting_12 : {0, 1}) {
         QPlainTextEdit* comment = start_with_guards(setting_12).Text_otg[7];
@@ -105,7 +105,7 @@ TEST_F(guardsWindow, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
     }
 }
 
-TEST_F(guardsWindow, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouched)
+TEST_F(guards_window, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouched)
 {
     const Main_Controls& c = start_with_guards(0);
 
@@ -148,7 +148,7 @@ TEST_F(guardsWindow, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouche
     EXPECT_EQ(clipboard(), QString());
 }
 
-TEST_F(guardsWindow, CtrlInTheColourDialogIsNotTheWindowsKey)
+TEST_F(guards_window, CtrlInTheColourDialogIsNotTheWindowsKey)
 {
     const Main_Controls& c = start_with_guards(0, {{16, 1}});
     c.mnu_cwiat_fint->trigger();
@@ -163,7 +163,7 @@ TEST_F(guardsWindow, CtrlInTheColourDialogIsNotTheWindowsKey)
     EXPECT_EQ(clipboard(), Prepared);
 }
 
-TEST_F(guardsWindow, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesTheClipboard)
+TEST_F(guards_window, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesTheClipboard)
 {
     const struct {
         int setting_12;
@@ -196,7 +196,7 @@ TEST_F(guardsWindow, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesT
     EXPECT_EQ(clipboard(), Prepared);
 }
 
-TEST_F(guardsWindow, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipboard)
+TEST_F(guards_window, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipboard)
 {
     for (const int setting_12 : {0, 1}) {
         const Main_Controls& c = start_with_guards(setting_12);
@@ -217,7 +217,7 @@ TEST_F(guardsWindow, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipb
     }
 }
 
-TEST_F(guardsWindow, RightPressOnAControlOrWithTheHelpMenuDisabledOpensNothing)
+TEST_F(guards_window, RightPressOnAControlOrWithTheHelpMenuDisabledOpensNothing)
 {
     const Main_Controls& c = start_with_guards(0);
     popups.opened.clear();

@@ -34,7 +34,7 @@ void drag(QSlider* slider, int value)
     slider->setSliderDown(false);
 }
 
-class styleWindow : public Window_Test {
+class style_window : public Window_Test {
 protected:
     // A window closed without its orderly end leaves its lock behind: clear it for the next run.
     void close_window()
@@ -93,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(styleWindow, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
+TEST_F(style_window, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
 {
     const Main_Controls& c = start_with_menu().controls();
     EXPECT_EQ(style_rows(), Designed_Style);
@@ -123,7 +123,7 @@ TEST_F(styleWindow, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
     EXPECT_EQ(c.Text_Dru[0]->font().pointSizeF(), 11.25);
 }
 
-TEST_F(styleWindow, MenuEntryIsDisabledWhenSetting16IsBelowOne)
+TEST_F(style_window, MenuEntryIsDisabledWhenSetting16IsBelowOne)
 {
     for (const int setting : {0, -1, 1, 2}) {
         write_config({{16, setting}});
@@ -132,7 +132,7 @@ TEST_F(styleWindow, MenuEntryIsDisabledWhenSetting16IsBelowOne)
     }
 }
 
-TEST_F(styleWindow, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
+TEST_F(style_window, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
 {
     start_with_menu();
     const QStringList before = window_look();
@@ -176,7 +176,7 @@ TEST_F(styleWindow, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
     EXPECT_EQ(window_look(), before);
 }
 
-TEST_F(styleWindow, SavingUntouchedWritesTheSameColoursAndTheChosenFont)
+TEST_F(style_window, SavingUntouchedWritesTheSameColoursAndTheChosenFont)
 {
     const Main_Controls& c = start_with_menu().controls();
     Cwiat& dialog = show_dialog();
@@ -197,7 +197,7 @@ TEST_F(styleWindow, SavingUntouchedWritesTheSameColoursAndTheChosenFont)
     EXPECT_TRUE(c.Text_otg[7]->font().italic());
 }
 
-TEST_F(styleWindow, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
+TEST_F(style_window, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
 {
     const Main_Controls& c = start_with_menu().controls();
     Cwiat& dialog = show_dialog();
@@ -240,7 +240,7 @@ TEST_F(styleWindow, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
     EXPECT_EQ(style_rows(), Designed_Style);
 }
 
-TEST_F(styleWindow, SlidersFollowTheUsersMovesNotTheProgramsSettings)
+TEST_F(style_window, SlidersFollowTheUsersMovesNotTheProgramsSettings)
 {
     start_with_menu();
     const Cwiat_Controls& d = show_dialog().controls();
@@ -264,7 +264,7 @@ TEST_F(styleWindow, SlidersFollowTheUsersMovesNotTheProgramsSettings)
     EXPECT_EQ(colour(d.Option1[0], QPalette::Window), 255);
 }
 
-TEST_F(styleWindow, CancelAndTheCloseBoxLeaveTheWindowAsItWas)
+TEST_F(style_window, CancelAndTheCloseBoxLeaveTheWindowAsItWas)
 {
     const struct {
         const char* way;
@@ -292,7 +292,7 @@ TEST_F(styleWindow, CancelAndTheCloseBoxLeaveTheWindowAsItWas)
     }
 }
 
-TEST_F(styleWindow, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
+TEST_F(style_window, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
 {
     const Main_Controls& c = start_with_menu().controls();
     const Cwiat_Controls& d = show_dialog().controls();
