@@ -433,7 +433,7 @@ def main():
         f.write(SETTINGS.format(test_id=TEST_ID, single=1 if args.scenario == "single" else 0))
     run(args.cfg, "write", settings, os.path.join(test, TEST_ID + ".CFG"))
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
     children = []
     program = None
