@@ -95,6 +95,8 @@ public:
     void Write_Results_Records();
     // Appends one batch to the results file; while it fails, the user is told and may retry.
     void append_results(const QByteArray& bytes);
+    // Completes or cuts back an append that a kill broke off, at start-up.
+    void repair_results_file();
 
     // ---- Progress bars (window_bars.cpp) ----------------------------------------------------
     void Step_Answer_Column();
