@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation2
   python3 xvfb xauth x11-xkb-utils x11-utils imagemagick xdotool xclip openbox wmctrl libxcb1-dev
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   dpkg-dev file chromium
 )
 

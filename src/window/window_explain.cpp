@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "attempt/answers.h"
+#include "window/accessibility.h"
 
 #include <QTextBlock>
 
@@ -70,6 +71,7 @@ void Test_Nach::Explain_Question()
 
     if (state_.settings[setting::explanations] > 0)
         Mark_Answers(1);
+    give_focus(comment); // the explanation is the student's next reading
 }
 
 void Test_Nach::Mark_Answers(std::uint8_t mode)
@@ -78,11 +80,16 @@ void Test_Nach::Mark_Answers(std::uint8_t mode)
     if (mode == 1) {
         const int q = state_.counters.Current_Question;
         const auto marks = answer_marks(state_.Answer_Codes[q], state_.Answer_Keys[q], state_.info.Answer_Count);
-        for (int p = 1; p <= answers; ++p)
+        for (int p = 1; p <= answers; ++p) {
             set_emphasis(c_.Text_otg[p], marks[p - 1].bold, marks[p - 1].underline);
+            // An answer the aid removed stays removed while the question is on screen.
+            mark_answer(c_, p, {marks[p - 1].bold, marks[p - 1].underline, c_.marks[p].removed});
+        }
     } else if (mode == 2) {
-        for (int p = 1; p <= answers; ++p)
+        for (int p = 1; p <= answers; ++p) {
             set_emphasis(c_.Text_otg[p], false, false);
+            mark_answer(c_, p, {});
+        }
     }
 }
 
@@ -100,6 +107,9 @@ void Test_Nach::Remove_Wrong_Answer()
     font.setUnderline(true);
     c_.Text_otg[*p]->setFont(font);
     answer_control(*p)->setEnabled(false);
+    Answer_Mark mark = c_.marks[*p];
+    mark.removed = true;
+    mark_answer(c_, *p, mark);
     state_.Aid_Used[q] = 1;
     state_.Help_Status[q][0] = u'2';
 }
