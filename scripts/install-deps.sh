@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
   libgtest-dev libbenchmark-dev
-  fonts-liberation2
+  fonts-liberation2 fonts-dejavu-core
   python3 xvfb xauth x11-xkb-utils imagemagick xdotool
   dpkg-dev file
 )
