@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages kvizbor needs to build, run and test, when they are missing.
+#   scripts/install-deps.sh              what ./run.sh and ./test.sh need
+#   scripts/install-deps.sh PACKAGE...   that and the tools of one check (packaging/check-*.sh)
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   python3 xvfb xauth x11-xkb-utils imagemagick xdotool
   dpkg-dev file
+  "$@"
 )
 
 missing=()
