@@ -22,7 +22,6 @@ systems=$work/systems
 cache=$work/apt-archives  # the packages fetched once serve both systems
 mkdir -p "$work" "$cache"
 rm -rf --one-file-system "$systems" "$work"/kvizbor_*.deb
-mkdir "$systems"
 
 mounted=()
 leave_systems() {
@@ -65,7 +64,8 @@ while read -r entry; do mirrors+=("$entry"); done < <(
 
 make_system() {  # make_system NAME: a minimal Debian 12, ready to be entered
   local root=$systems/$1
-  echo "check-fresh: making $1 from ${mirrors[*]#deb }"
+  echo "check-fresh: making the system $1 (log: $work/$1-make.log)"
+  mkdir -p "$systems"
   mmdebstrap --quiet --variant=minbase --skip=essential/unlink \
     --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"; cp -l \"$cache\"/*.deb \"\$1/var/cache/apt/archives/\" 2>/dev/null || true" \
     --customize-hook="cp -ln \"\$1\"/var/cache/apt/archives/*.deb \"$cache/\" 2>/dev/null || true" \
@@ -108,7 +108,8 @@ make_system classroom
 cp "$work/$package" "$systems/classroom/root/"
 # As the guide says: the package lists first, then the package; the settings written with
 # kvizbor-cfg into /TEST, and kvizbor started from the home folder as its menu entry does.
-run_in classroom install "cd /root && apt update && apt install -y ./$package"
+# Only the Depends, no Recommends: the package must work with what it declares.
+run_in classroom install "cd /root && apt update && apt install -y --no-install-recommends ./$package"
 run_in classroom start '
   dpkg-query -W fonts-dejavu-core >/dev/null  # the interface font comes with the package
   mkdir /TEST
