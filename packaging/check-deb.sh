@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CI: builds the Debian package, installs it with its dependencies as on a classroom machine,
-# checks that both programs start from PATH, and removes the package again.
+# CI: builds the Debian package, has lintian check it (any error or warning fails), installs it
+# with its dependencies as on a classroom machine, checks that both programs start from PATH,
+# and removes the package again.
 #   packaging/check-deb.sh            builds the package first (packaging/build-deb.sh)
 #   packaging/check-deb.sh PACKAGE    checks a package built before (by packaging/check-fresh.sh)
 set -euo pipefail
@@ -11,6 +12,8 @@ if [ -z "$package" ]; then
   packaging/build-deb.sh
   package=$PWD/$(ls build-deb/kvizbor_*.deb)
 fi
+scripts/install-deps.sh lintian
+lintian --fail-on error,warning "$package" || { echo "check-deb: lintian finds faults in $package" >&2; exit 1; }
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
