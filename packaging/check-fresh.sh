@@ -102,14 +102,20 @@ run_in build build-deb 'cd /root/kvizbor && packaging/build-deb.sh'
 cp "$systems"/build/root/kvizbor/build-deb/kvizbor_*.deb "$work/"
 package=$(basename "$(ls "$work"/kvizbor_*.deb)")
 built=$SECONDS
+# The guide's own install commands (section 2), as the teacher types them, but answering yes and
+# leaving out the Recommends: the package must work with what it declares.
+guide_install=$(awk '/^## 2\./ { inside = 1; next } /^## / { inside = 0 }
+                     inside && /^    sudo apt/ { sub(/^    sudo /, ""); print }' "$systems/build/root/kvizbor/docs/teacher.md")
+[ -n "$guide_install" ] || fail "docs/teacher.md names no apt commands in its section 2"
 leave_systems
 
 make_system classroom
 cp "$work/$package" "$systems/classroom/root/"
-# As the guide says: the package lists first, then the package; the settings written with
-# kvizbor-cfg into /TEST, and kvizbor started from the home folder as its menu entry does.
-# Only the Depends, no Recommends: the package must work with what it declares.
-run_in classroom install "cd /root && apt update && apt install -y --no-install-recommends ./$package"
+printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\n' \
+  >"$systems/classroom/etc/apt/apt.conf.d/90check-fresh"
+run_in classroom install "cd /root && $guide_install"
+# The settings written with kvizbor-cfg into /TEST, and kvizbor started from the home folder as
+# its menu entry does.
 run_in classroom start '
   dpkg-query -W fonts-dejavu-core >/dev/null  # the interface font comes with the package
   mkdir /TEST
