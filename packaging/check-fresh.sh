@@ -86,11 +86,12 @@ make_system() {  # make_system NAME: a minimal Debian 12, ready to be entered
 }
 
 run_in() {  # run_in NAME LOG SCRIPT: runs a bash script as root in the system, with a clean environment
-  local root=$systems/$1 log=$work/$2.log
+  local root=$systems/$1 log=$work/$2.log begun=$SECONDS
   echo "check-fresh: $2 (log: $log)"
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -euo pipefail -c "$3" >"$log" 2>&1 || { tail -40 "$log" >&2; fail "$2 failed in $1"; }
+  echo "check-fresh: $2 took $((SECONDS - begun)) s"
 }
 
 started=$SECONDS
