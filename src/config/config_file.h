@@ -52,7 +52,7 @@ struct Config_Data {
     std::uint8_t Mismatch_Code = 0; // 0, 54 (foreign test) or 58 (other version)
     bool damaged = false;           // a value the program cannot hold: message 1
     int damaged_record = 0;         // the first damaged record, for kvizbor-cfg
-    QString damage_reason;          // what is wrong with it, in English
+    QString damage_reason;          // what is wrong with it, in Bulgarian for the teacher
 };
 
 // Read_Config's record loop over the whole file content; a partial last record is ignored.
