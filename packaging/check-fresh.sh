@@ -19,32 +19,45 @@ fi
 
 work=$top/build-fresh
 systems=$work/systems
-cache=$work/apt-archives  # the packages fetched once serve both systems
+cache=$work/apt-archives  # the packages fetched once serve every system
+base=$work/minbase.tar    # the minimal Debian, made once and unpacked for each system
 mkdir -p "$work" "$cache"
-rm -rf --one-file-system "$systems" "$work"/kvizbor_*.deb
+rm -rf --one-file-system "$systems" "$base" "$work"/kvizbor_*.deb
 
 mounted=()
-leave_systems() {
+removals=()
+release() {
   # Processes that a failed step left behind inside a system (an X server, say) would keep its
   # mounts busy.
-  local process
+  local process i
   for process in /proc/[0-9]*; do
     case "$(readlink "$process/root" 2>/dev/null)" in
       "$systems"/*) kill -KILL "${process#/proc/}" 2>/dev/null || true ;;
     esac
   done
-  local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" || umount --lazy "${mounted[i]}" || echo "check-fresh: cannot unmount ${mounted[i]}" >&2
   done
   mounted=()
-  if grep -q " $systems/" /proc/self/mountinfo; then
-    echo "check-fresh: something is still mounted in $systems; left in place" >&2
+}
+remove_system() {  # remove_system NAME: unmounted, it is deleted while the next steps run
+  if grep -q " $systems/$1[ /]" /proc/self/mountinfo; then
+    echo "check-fresh: something is still mounted in $systems/$1; left in place" >&2
   else
-    rm -rf --one-file-system "$systems"
+    mv "$systems/$1" "$systems/.removed-$1"
+    rm -rf --one-file-system "$systems/.removed-$1" &
+    removals+=($!)
   fi
 }
-trap leave_systems EXIT
+finish() {
+  release
+  local root
+  for root in "$systems"/*; do [ -d "$root" ] && remove_system "$(basename "$root")"; done
+  wait "${removals[@]}" 2>/dev/null || true
+  rmdir "$systems" 2>/dev/null || true
+  rm -f "$base"
+}
+trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -62,14 +75,20 @@ while read -r entry; do mirrors+=("$entry"); done < <(
     'Identifier: Packages' 'Origin: Debian' | grep ' bookworm' | sort -u)
 [ ${#mirrors[@]} -gt 0 ] || fail "this machine's apt sources name no Debian 12 archive (run apt-get update)"
 
-make_system() {  # make_system NAME: a minimal Debian 12, ready to be entered
-  local root=$systems/$1
-  echo "check-fresh: making the system $1 (log: $work/$1-make.log)"
-  mkdir -p "$systems"
-  mmdebstrap --quiet --variant=minbase --skip=essential/unlink \
+make_base() {  # the minimal Debian 12 as a tarball
+  local begun=$SECONDS
+  echo "check-fresh: making a minimal Debian 12 (log: $work/minbase.log)"
+  TMPDIR=$work mmdebstrap --quiet --variant=minbase --skip=essential/unlink \
     --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"; cp -l \"$cache\"/*.deb \"\$1/var/cache/apt/archives/\" 2>/dev/null || true" \
-    --customize-hook="cp -ln \"\$1\"/var/cache/apt/archives/*.deb \"$cache/\" 2>/dev/null || true" \
-    bookworm "$root" "${mirrors[@]}" >"$work/$1-make.log" 2>&1 || { tail -20 "$work/$1-make.log" >&2; fail "mmdebstrap could not make $1"; }
+    --customize-hook="cp -ln \"\$1\"/var/cache/apt/archives/*.deb \"$cache/\" 2>/dev/null || true; rm -f \"\$1\"/var/cache/apt/archives/*.deb" \
+    bookworm "$base" "${mirrors[@]}" >"$work/minbase.log" 2>&1 || { tail -20 "$work/minbase.log" >&2; fail "mmdebstrap could not make a minimal Debian 12"; }
+  echo "check-fresh: the minimal Debian 12 took $((SECONDS - begun)) s"
+}
+
+make_system() {  # make_system NAME: a fresh copy of the minimal Debian, ready to be entered
+  local root=$systems/$1
+  mkdir -p "$root"
+  tar -C "$root" --same-owner -xpf "$base"
   # The system's root is a mount of its own, as on an installed machine: kvizbor finds the kind
   # of its drive among the mounts that it can see.
   attach "$root" --bind "$root"
@@ -95,6 +114,7 @@ run_in() {  # run_in NAME LOG SCRIPT: runs a bash script as root in the system, 
 }
 
 started=$SECONDS
+make_base
 make_system build
 git clone --quiet --no-checkout "$top" "$systems/build/root/kvizbor"
 git -C "$systems/build/root/kvizbor" checkout --quiet --detach "$(git -C "$top" rev-parse HEAD)"
@@ -108,7 +128,8 @@ built=$SECONDS
 guide_install=$(awk '/^## 2\./ { inside = 1; next } /^## / { inside = 0 }
                      inside && /^    sudo apt/ { sub(/^    sudo /, ""); print }' "$systems/build/root/kvizbor/docs/teacher.md")
 [ -n "$guide_install" ] || fail "docs/teacher.md names no apt commands in its section 2"
-leave_systems
+release
+remove_system build
 
 make_system classroom
 cp "$work/$package" "$systems/classroom/root/"
@@ -135,6 +156,6 @@ run_in classroom start '
   kill "$program"
   wait "$program" || true
   echo "kvizbor started from /root with its settings in /TEST"'
-leave_systems
+release
 echo "check-fresh: the README's test command and the package build took $((built - started)) s in a fresh Debian 12;" \
   "$package installs and starts in another ($((SECONDS - built)) s)"
