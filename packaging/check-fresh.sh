@@ -75,10 +75,12 @@ while read -r entry; do mirrors+=("$entry"); done < <(
     'Identifier: Packages' 'Origin: Debian' | grep ' bookworm' | sort -u)
 [ ${#mirrors[@]} -gt 0 ] || fail "this machine's apt sources name no Debian 12 archive (run apt-get update)"
 
-make_base() {  # the minimal Debian 12 as a tarball
+# The minimal Debian 12 as a tarball. Its dpkg skips the syncs to disk (force-unsafe-io), as in
+# any throwaway build system: the hundreds of packages that the tests need install faster.
+make_base() {
   local begun=$SECONDS
   echo "check-fresh: making a minimal Debian 12 (log: $work/minbase.log)"
-  TMPDIR=$work mmdebstrap --quiet --variant=minbase --skip=essential/unlink \
+  TMPDIR=$work mmdebstrap --quiet --variant=minbase --skip=essential/unlink --dpkgopt=force-unsafe-io \
     --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"; cp -l \"$cache\"/*.deb \"\$1/var/cache/apt/archives/\" 2>/dev/null || true" \
     --customize-hook="cp -ln \"\$1\"/var/cache/apt/archives/*.deb \"$cache/\" 2>/dev/null || true; rm -f \"\$1\"/var/cache/apt/archives/*.deb" \
     bookworm "$base" "${mirrors[@]}" >"$work/minbase.log" 2>&1 || { tail -20 "$work/minbase.log" >&2; fail "mmdebstrap could not make a minimal Debian 12"; }
