@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# CI: builds the Debian package, installs it with its dependencies as on a classroom machine,
-# checks that its programs start from PATH and that kvizbor-bank packs a test of one's own with the
-# installed program, and removes the package again.
+# CI: builds the Debian package, has lintian check it (any error or warning fails), installs it
+# with its dependencies as on a classroom machine, checks that its programs start from PATH and
+# that kvizbor-bank packs a test of one's own with the installed program, and removes the
+# package again.
+#   packaging/check-deb.sh            builds the package first (packaging/build-deb.sh)
+#   packaging/check-deb.sh PACKAGE    checks a package built before (by packaging/check-fresh.sh)
 set -euo pipefail
+[ $# -le 1 ] || { echo "usage: packaging/check-deb.sh [PACKAGE]" >&2; exit 2; }
+package=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
-packaging/build-deb.sh
+if [ -z "$package" ]; then
+  packaging/build-deb.sh
+  package=$PWD/$(ls build-deb/kvizbor_*.deb)
+fi
+scripts/install-deps.sh lintian
+lintian --fail-on error,warning "$package" || { echo "check-deb: lintian finds faults in $package" >&2; exit 1; }
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 apt_get() { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "$@"; }
-package=$(ls build-deb/kvizbor_*.deb)
 # The package lists are read only when a dependency has to be fetched.
-apt_get install -y -qq "./$package" || { apt_get update -qq && apt_get install -y -qq "./$package"; }
+apt_get install -y -qq "$package" || { apt_get update -qq && apt_get install -y -qq "$package"; }
 
+mkdir -p build-deb
 work=$(mktemp -d "$PWD/build-deb/check.XXXXXX")
 program=
 finish() {
@@ -41,9 +51,13 @@ kvizbor-cfg init ZX_TEMA5 > settings || fail "kvizbor-cfg init failed"
 kvizbor-cfg write /usr/share/doc/kvizbor/examples/demo.settings ZX_TEMA5.CFG || fail "kvizbor-cfg write failed"
 QT_QPA_PLATFORM=offscreen kvizbor &
 program=$!
-sleep 2
-kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended within 2 s"; }
-[ -f ZX_TEMA5.0AS ] || fail "kvizbor runs but took no lock file in $PWD"
+for ((waited = 0; waited < 600; waited++)); do
+  [ -e ZX_TEMA5.0AS ] && break
+  kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended before it took its lock"; }
+  sleep 0.1
+done
+[ -f ZX_TEMA5.0AS ] || fail "kvizbor took no lock file in $PWD within a minute"
+kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended after it took its lock"; }
 # The report and its archive: Qt's SQLite driver comes with the package's dependencies.
 kvizbor-report "$work/TEST" --db "$work/archive.db" -o "$work/report" >/dev/null ||
   fail "kvizbor-report failed"

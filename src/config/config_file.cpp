@@ -49,7 +49,7 @@ bool read_grade(Config_Data& data, int record, QByteArrayView field, int entry)
     const long long threshold = round_half_even(leading_number(QStringView(text).left(2)));
     if (threshold < 0) {
         mark_damaged(data, record,
-                     QStringLiteral("grading threshold \"%1\" is negative").arg(text.left(2)));
+                     QStringLiteral("прагът на оценката „%1“ е отрицателен").arg(text.left(2)));
         return false;
     }
     data.scale.entries[entry] = Grade_Entry{static_cast<std::uint8_t>(threshold), text.mid(6)};
@@ -79,8 +79,8 @@ Config_Data read_config_records(QByteArrayView file, QStringView test_id)
                 data.settings[r - 1] = *setting;
             else
                 mark_damaged(data, r,
-                             QStringLiteral("value %1 of setting %2 is not a whole "
-                                            "number from -32768 to 32767")
+                             QStringLiteral("стойността %1 на настройка %2 не е цяло "
+                                            "число от -32768 до 32767")
                                  .arg(value)
                                  .arg(r - 1));
         }
@@ -89,7 +89,7 @@ Config_Data read_config_records(QByteArrayView file, QStringView test_id)
             bool ok = true;
             const QString text = Unscramble_Text(field, &ok);
             if (!ok)
-                mark_damaged(data, r, QStringLiteral("the length character of the text is broken"));
+                mark_damaged(data, r, QStringLiteral("знакът за дължината на текста е повреден"));
             data.texts[r - Config_First_Text_Record] = text;
             if (r == Config_Test_Id_Record && text.toUpper() != test_id.toString().toUpper())
                 data.Mismatch_Code = 54;

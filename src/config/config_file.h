@@ -52,7 +52,7 @@ struct Config_Data {
     std::uint8_t Mismatch_Code = 0; // 0, 54 (foreign test) or 58 (other version)
     bool damaged = false;           // a value the program cannot hold: message 1
     int damaged_record = 0;         // the first damaged record, for kvizbor-cfg
-    QString damage_reason;          // what is wrong with it, in English
+    QString damage_reason;          // what is wrong with it, in Bulgarian for the teacher
 };
 
 // Read_Config's record loop over the whole file content; a partial last record is ignored.
@@ -62,7 +62,8 @@ Config_Data read_config_records(QByteArrayView file, QStringView test_id);
 // Min_Questions: setting 31 when above 5, else 5; at most Question_Count.
 std::uint8_t Compute_Min_Questions(const Test_Settings& settings, std::uint8_t question_count);
 
-// Step 8a and 8c of reading: setting 30 at least 1; no results output off a fixed disk.
+// The corrections that follow reading: the start question (setting 30) is at least 1, and off
+// a fixed disk there is no results output (setting 36 becomes 0).
 void apply_corrections(Test_Settings& settings, std::uint8_t drive_type);
 
 // The two unscrambling routines over a 36-byte text field (Windows-1251 bytes).

@@ -26,103 +26,105 @@ struct Setting_Info {
 // clang-format off
 constexpr std::array<Setting_Info, 32> setting_table = {{
     {setting::shuffle_questions, "shuffle_questions",
-     "Nonzero: the question order is shuffled.\n"
-     "The mode description calls the test dynamic when this or shuffle_answers is 1."},
+     "Ненула: въпросите идват в разбъркан ред.\n"
+     "Описанието на режима нарича теста динамичен, когато тази настройка или shuffle_answers е 1."},
     {setting::shuffle_answers, "shuffle_answers",
-     "Nonzero: one shuffled display order of the answer options is used for the whole\n"
-     "attempt."},
+     "Ненула: отговорите се показват в един разбъркан ред, същият за целия опит."},
     {setting::allow_going_back, "allow_going_back",
-     "Positive: the previous-question button is enabled and the student may go back.\n"
-     "Otherwise leaving an unanswered question asks message 18, and with\n"
-     "end_at_min_questions the test ends at min_questions."},
+     "Положително: бутонът за предишен въпрос работи и ученикът може да се връща.\n"
+     "Иначе при излизане от въпрос без отговор програмата пита (съобщение 18), а с\n"
+     "end_at_min_questions тестът свършва при min_questions."},
     {setting::show_grade, "show_grade",
-     "Positive: \"Оцени\" is enabled and the percentage and grade are shown on every grading;\n"
-     "with explanations or training_mode, answered questions are locked when revisited\n"
-     "and after an explanation."},
+     "Положително: „Оцени“ работи и при всяко оценяване показва процента и оценката;\n"
+     "с explanations или training_mode отговорените въпроси се заключват при връщане\n"
+     "и след обяснение."},
     {setting::explanations, "explanations",
-     "Positive: \"Обясни\" is enabled; the explanation marks the correct answers bold\n"
-     "and the wrongly chosen ones underlined."},
+     "Положително: „Обясни“ работи; обяснението показва верните отговори с получер шрифт,\n"
+     "а грешно избраните — подчертани."},
     {setting::training_mode, "training_mode",
-     "Positive: training mode: \"Обясни\" is enabled and message 26 warns when the student\n"
-     "moves on without reading the explanation. 1 in the mode description reads\n"
-     "\"обучаващ и оценяващ\", any other value \"оценяващ\"."},
+     "Положително: обучаващ режим: „Обясни“ работи и съобщение 26 предупреждава, когато\n"
+     "ученикът продължи, без да е прочел обяснението. При 1 описанието на режима казва\n"
+     "„обучаващ и оценяващ“, при друга стойност „оценяващ“."},
     {setting::move_on_unanswered, "move_on_unanswered",
-     "Positive: \"next\" moves on from an unanswered question (otherwise it shows the same\n"
-     "question again), and when the time per question is up the next question is offered\n"
-     "(message 8)."},
+     "Положително: стрелката напред минава и от въпрос без отговор (иначе показва същия\n"
+     "въпрос отново), а при изтекло време за въпроса програмата предлага следващия\n"
+     "(съобщение 8)."},
     {setting::penalty_delay, "penalty_delay",
-     "Positive: penalty delay: at every 5th question reached the student must have spent\n"
-     "that number of questions times penalty_seconds_per_question seconds."},
+     "Положително: наказателно изчакване: на всеки 5-и достигнат въпрос ученикът трябва да е\n"
+     "работил поне толкова секунди: броя на въпросите по penalty_seconds_per_question."},
     {setting::end_at_min_questions, "end_at_min_questions",
-     "Positive, with allow_going_back not positive: \"next\" at question min_questions\n"
-     "ends the test."},
+     "Положително, когато allow_going_back не е положително: стрелката напред при въпрос\n"
+     "номер min_questions завършва теста."},
     {setting::show_time_label, "show_time_label",
-     "1 or more: the time label is shown after registration; 0: it is not refreshed."},
+     "1 и повече: часовникът се вижда след регистрацията; 0: не се опреснява."},
     {setting::help_hints, "help_hints",
-     "Positive: help hints: a tooltip on every answer, a hint in the comment box and the\n"
-     "per-question help menu items."},
+     "Положително: подсказки върху всеки отговор и в полето под отговорите, и помощните\n"
+     "материали към въпроса в менюто „Помощ“."},
     {setting::weight_tooltip, "weight_tooltip",
-     "Positive: the question's tooltip names its weight, and \"Въведи\" becomes \"Помощ\"\n"
-     "after registration (otherwise it is hidden)."},
+     "Положително: подсказката на въпроса казва тежестта му, а „Въведи“ става „Помощ“\n"
+     "след регистрацията (иначе се скрива)."},
     {setting::allow_clipboard, "allow_clipboard",
-     "Positive: the clipboard guards are off. Otherwise Ctrl and mouse presses in the text\n"
-     "boxes clear the clipboard and cut selections to one character."},
+     "Положително: клипбордът е свободен. Иначе Ctrl и щракванията в текстовите полета\n"
+     "изпразват клипборда и свиват избрания текст до един знак."},
     {setting::time_column, "time_column",
-     "Positive: the time column advances every second (shown only with a time limit)."},
+     "Положително: колоната на времето напредва всяка секунда (вижда се само при\n"
+     "ограничение на времето)."},
     {setting::count_down, "count_down",
-     "Nonzero: the time label counts down (\" T: \") and the penalty text shows the seconds\n"
-     "left; 0: the label shows used and allowed time (\" t: \")."},
+     "Ненула: часовникът отброява оставащото време („ T: “), а наказателният текст показва\n"
+     "оставащите секунди; 0: часовникът показва изминало и разрешено време („ t: “)."},
     {setting::answer_column_steps, "answer_column_steps",
-     "Positive: the answer column advances on grading and on moving to the next question."},
+     "Положително: колоната на отговорите се променя при оценяване и при следващ въпрос."},
     {setting::colour_font_menu, "colour_font_menu",
-     "1 or more: the menu item \"Цвят/шрифт\" is enabled; below 1 it is disabled for the run."},
+     "1 и повече: менюто „Цвят/шрифт“ работи; под 1 е забранено за целия опит."},
     {setting::reveal_explanation_picture, "reveal_explanation_picture",
-     "Positive: the explanation picture is revealed tile by tile; otherwise shown at once."},
+     "Положително: картината към обяснението се показва плочка по плочка; иначе веднага."},
     {setting::require_registration, "require_registration",
-     "Positive: registration requires name, number in class and class (message 4);\n"
-     "otherwise an empty name becomes \"Анонимен\"."},
+     "Положително: регистрацията иска име, № в клас и клас (съобщение 4);\n"
+     "иначе празно име става „Анонимен“."},
     {setting::removal_aid, "removal_aid",
-     "Positive: the \"?\" button, which removes one wrong answer, is shown after registration."},
+     "Положително: след регистрацията се вижда бутонът „?“, който маха един грешен\n"
+     "отговор срещу aid_cost_percent процента от тежестта на въпроса."},
     {setting::require_arguments, "require_arguments",
-     "For every question whose correct-answer code has \"0\" as 7th character: 1 = the\n"
-     "student must type an argument (semi-open mode); positive also sets the comment box\n"
-     "tooltip. 0 = closed mode.",
-     0, 255, "is stored in one byte by the program; use 0 to 255"},
+     "За всеки въпрос, чийто код на верния отговор има „0“ като 7-и знак: 1 = ученикът\n"
+     "трябва да напише аргументация (полуотворен режим); положително задава и подсказката\n"
+     "на полето под отговорите. 0 = затворен режим.",
+     0, 255, "програмата я пази в един байт; използвайте 0 до 255"},
     {setting::single_answer_buttons, "single_answer_buttons",
-     "1: questions with at most one correct answer use option buttons; any other value:\n"
-     "check boxes for every question.",
-     0, 255, "is stored in one byte by the program; use 0 to 255"},
+     "1: въпросите с най-много един верен отговор са с кръгчета (един избор);\n"
+     "всяка друга стойност: квадратчета за всеки въпрос.",
+     0, 255, "програмата я пази в един байт; използвайте 0 до 255"},
     {setting::start_question, "start_question",
-     "Above 1: the question sequence starts at this question of the bank and runs through\n"
-     "the bank in order, cyclically, overriding shuffle_questions. Below 1 acts as 1."},
+     "Над 1: въпросите започват от този въпрос на теста и вървят по реда, след последния —\n"
+     "от първия; отменя shuffle_questions. Под 1 действа като 1."},
     {setting::min_questions, "min_questions",
-     "The compulsory number of questions before a result counts: at least 5 and at most\n"
-     "the number of questions of the test."},
+     "Задължителният брой въпроси, преди резултатът да се брои: поне 5 и най-много\n"
+     "броят на въпросите на теста."},
     {setting::results_file_number, "results_file_number",
-     "The file number in the results file name: 7 gives <TEST_ID>07.CSV."},
+     "Номерът в името на файла с резултати: 7 дава <КОД_НА_ТЕСТА>07.CSV."},
     {setting::time_per_question_minutes, "time_per_question_minutes",
-     "Positive: the time limit per question, in minutes; the count restarts on every move.",
-     0, 546, "minutes cannot be counted in seconds by the program; use at most 546"},
+     "Положително: времето за всеки въпрос, в минути; броенето почва отначало при всяко\n"
+     "преминаване към друг въпрос.",
+     0, 546, "минути програмата не може да преброи в секунди; използвайте най-много 546"},
     {setting::time_for_test_minutes, "time_for_test_minutes",
-     "Positive: the time limit of the whole test, in minutes; the test ends when it is up.\n"
-     "Wins over time_per_question_minutes.",
-     0, 546, "minutes cannot be counted in seconds by the program; use at most 546"},
+     "Положително: времето за целия тест, в минути; когато изтече, тестът свършва.\n"
+     "Има предимство пред time_per_question_minutes.",
+     0, 546, "минути програмата не може да преброи в секунди; използвайте най-много 546"},
     {setting::penalty_seconds_per_question, "penalty_seconds_per_question",
-     "The seconds per question that the penalty delay demands."},
+     "Секундите на въпрос, които наказателното изчакване изисква."},
     {setting::results_output, "results_output",
-     "Results file: 0 none; 1 or 2 .CSV, comma-separated; 3 or 4 .TXT, tab-separated;\n"
-     "5 or more .TXT separated by the character of code 0. Only on a fixed disk."},
+     "Файл с резултати: 0 — няма; 1 или 2 — .CSV със запетаи; 3 или 4 — .TXT с табулации;\n"
+     "5 и повече — .TXT, разделен със знака с код 0. Само на твърд диск."},
     {setting::repeat_interval, "repeat_interval",
-     "Minimum time between two attempts (with results_output): 0 none, 1 = 40 minutes,\n"
-     "2 = 90 minutes, 3 to 6 longer intervals.",
-     0, 6, "is not an interval; it acts as no wait"},
+     "Минимално време между два опита (с results_output): 0 — няма, 1 — 40 минути,\n"
+     "2 — 90 минути, 3 до 6 — по-дълги интервали.",
+     0, 6, "не е интервал; действа като липса на изчакване"},
     {setting::answer_numbering, "answer_numbering",
-     "Numbering of the answer options: 0 none, 1 \"-\", 2 \"*\", 3 \"1.\", 4 \"1)\", 5 \"A.\",\n"
-     "6 \"a)\", 7 \"А.\", 8 \"а)\", 9 \"I.\", 10 \"i)\".",
-     0, 10, "is no numbering style; use 0 to 10"},
+     "Номерация на отговорите: 0 без, 1 „-“, 2 „*“, 3 „1.“, 4 „1)“, 5 „A.“, 6 „a)“,\n"
+     "7 „А.“ (кирилица), 8 „а)“ (кирилица), 9 „I.“, 10 „i)“.",
+     0, 10, "не е стил на номерация; използвайте 0 до 10"},
     {setting::aid_cost_percent, "aid_cost_percent",
-     "The percentage of a question's weight lost when the \"?\" aid was used on it.",
-     -32768, 100, "above 100 gives an aided correct answer negative points"},
+     "Процентът от тежестта на въпроса, който ученикът губи, когато използва „?“ на него.",
+     -32768, 100, "над 100 дава отрицателни точки на верен отговор с помощ"},
 }};
 // clang-format on
 
@@ -148,8 +150,8 @@ const Setting_Info* info_of(QStringView key)
 QString setting_name(int number)
 {
     const Setting_Info* info = info_of(number);
-    return info ? QStringLiteral("setting %1 (%2)").arg(number).arg(QLatin1String(info->key))
-                : QStringLiteral("setting %1").arg(number);
+    return info ? QStringLiteral("настройка %1 (%2)").arg(number).arg(QLatin1String(info->key))
+                : QStringLiteral("настройка %1").arg(number);
 }
 
 // The key under which a text record is written, and its name in messages.
@@ -193,15 +195,15 @@ QString text_problem(QStringView text, int max_length)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("control character U+%1 cannot be written")
+            return QStringLiteral("управляващият знак U+%1 не може да се запише")
                 .arg(c.unicode(), 4, 16, QChar(u'0'));
         if (c != u'?' && to_1251(QStringView(&c, 1)) == "?")
-            return QStringLiteral("character \"%1\" (U+%2) cannot be written in Windows-1251")
+            return QStringLiteral("знакът „%1“ (U+%2) не може да се запише в Windows-1251")
                 .arg(c)
                 .arg(c.unicode(), 4, 16, QChar(u'0'));
     }
     if (text.size() > max_length)
-        return QStringLiteral("text is %1 characters long; at most %2 fit")
+        return QStringLiteral("текстът е от %1 знака; събират се най-много %2")
             .arg(text.size())
             .arg(max_length);
     return {};
@@ -210,12 +212,13 @@ QString text_problem(QStringView text, int max_length)
 QString grade_problem(QStringView text)
 {
     if (text.isEmpty())
-        return QStringLiteral("the grade text is missing");
+        return QStringLiteral("липсва текстът на оценката");
     if (text.endsWith(u' '))
-        return QStringLiteral("a grade text cannot end with a blank (the program drops it)");
+        return QStringLiteral(
+            "текстът на оценката не може да завършва с интервал (програмата го маха)");
     if (text.size() < Min_Grade_Text_Length)
-        return QStringLiteral("the grade text must have at least %1 characters (the program "
-                              "skips shorter ones)")
+        return QStringLiteral("текстът на оценката трябва да е поне %1 знака (програмата "
+                              "пропуска по-кратките)")
             .arg(Min_Grade_Text_Length);
     return text_problem(text, Max_Grade_Text_Length);
 }
@@ -235,8 +238,69 @@ QString quoted_if_needed(const QString& text)
     return needs ? u'"' + text + u'"' : text;
 }
 
+constexpr int Most_Questions = 70; // the most questions that a test can have
+
+// Settings that have no effect or contradict each other. lines: where each setting was given
+// (0 when not, or when there is no text); a message stands at the line of the setting it names.
+std::vector<Settings_Message> advice_on(const Config_Content& content,
+                                        const std::optional<Known_Test>& known,
+                                        const std::array<int, Setting_Count>& lines)
+{
+    const auto number = [](const char16_t* key) { return info_of(QStringView(key))->number; };
+    const auto value = [&](const char16_t* key) { return content.settings[number(key)]; };
+    std::vector<Settings_Message> advice;
+    const auto say = [&](const char16_t* key, const QString& text) {
+        advice.push_back(
+            {lines[number(key)], setting_name(number(key)) + QStringLiteral(": ") + text});
+    };
+
+    const int min_questions = value(u"min_questions");
+    const bool this_test =
+        known && content.texts[0].compare(known->test_id, Qt::CaseInsensitive) == 0;
+    if (min_questions != 0 && min_questions < 5)
+        say(u"min_questions", QStringLiteral("%1 е под 5: програмата брои 5").arg(min_questions));
+    else if (this_test && min_questions > known->question_count)
+        say(u"min_questions", QStringLiteral("%1 е над броя на въпросите: тестът %2 има %3 "
+                                             "въпроса и програмата брои %3")
+                                  .arg(min_questions)
+                                  .arg(known->test_id)
+                                  .arg(known->question_count));
+    else if (min_questions > Most_Questions)
+        say(u"min_questions", QStringLiteral("%1 е над %2, най-големия брой въпроси на тест: "
+                                             "програмата брои колкото въпроса има тестът")
+                                  .arg(min_questions)
+                                  .arg(Most_Questions));
+
+    const int results_output = value(u"results_output");
+    if (results_output >= 5)
+        say(u"results_output",
+            QStringLiteral("%1 разделя полетата със знака с код 0, който LibreOffice Calc не "
+                           "отваря без преработка; ръководството съветва 1 (.CSV) или 3 (.TXT)")
+                .arg(results_output));
+    else if (results_output < 0)
+        say(u"results_output",
+            QStringLiteral("%1 действа като 0: файл с резултати няма").arg(results_output));
+
+    if (value(u"end_at_min_questions") > 0 && value(u"allow_going_back") > 0)
+        say(u"end_at_min_questions",
+            QStringLiteral("няма действие, докато allow_going_back е положително: тестът не "
+                           "свършва при min_questions"));
+    if (value(u"time_per_question_minutes") > 0 && value(u"move_on_unanswered") <= 0)
+        say(u"time_per_question_minutes",
+            QStringLiteral("без положително move_on_unanswered изтеклото време за въпроса само "
+                           "се брои: програмата не предлага следващия въпрос (съобщение 8)"));
+    if (value(u"removal_aid") > 0 && value(u"aid_cost_percent") <= 0)
+        say(u"removal_aid",
+            QStringLiteral("„?“ маха грешен отговор, а aid_cost_percent е %1: помощта не струва "
+                           "нищо")
+                .arg(value(u"aid_cost_percent")));
+    return advice;
+}
+
 class Parser {
 public:
+    explicit Parser(const std::optional<Known_Test>& known) : known_(known) {}
+
     Settings_Parse run(QByteArrayView utf8)
     {
         result_.content = default_content();
@@ -268,18 +332,18 @@ private:
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString line = decoder.decode(bytes);
         if (decoder.hasError())
-            return error(number, QStringLiteral("the line is not valid UTF-8"));
+            return error(number, QStringLiteral("редът не е валиден текст в UTF-8"));
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
             return;
         const qsizetype equals = trimmed.indexOf(u'=');
         if (equals < 0)
             return error(number,
-                         QStringLiteral("expected \"key = value\", found \"%1\"").arg(trimmed));
+                         QStringLiteral("очаква се „име = стойност“, а редът е „%1“").arg(trimmed));
         const QString key = trimmed.left(equals).trimmed().toLower();
         const QString value = trimmed.mid(equals + 1).trimmed();
         if (key.isEmpty())
-            return error(number, QStringLiteral("there is no key before \"=\""));
+            return error(number, QStringLiteral("няма име преди „=“"));
 
         if (is_integer(key))
             return parse_grade(number, key, value);
@@ -290,39 +354,42 @@ private:
             const int setting = key.mid(8).toInt(&ok);
             if (!ok || !is_digits(key.mid(8)) || setting < 0 || setting >= Setting_Count)
                 return error(number,
-                             QStringLiteral("\"%1\": settings are numbered 0 to 69").arg(key));
+                             QStringLiteral("„%1“: настройките са с номера от 0 до 69").arg(key));
             return parse_setting(number, setting, value);
         }
         if (const Setting_Info* info = info_of(key))
             return parse_setting(number, info->number, value);
         if (key.startsWith(u"text."))
-            return error(number, QStringLiteral("\"%1\": texts are text.54 to text.59").arg(key));
-        error(number, QStringLiteral("unknown key \"%1\"").arg(key));
+            return error(number, QStringLiteral("„%1“: текстовете са text.54 до text.59").arg(key));
+        error(number, QStringLiteral("непознато име „%1“").arg(key));
     }
 
     void parse_setting(int number, int setting, const QString& value)
     {
         if (setting_line_[setting] != 0)
-            return error(number, QStringLiteral("%1 is already given on line %2")
+            return error(number, QStringLiteral("%1 е дадена вече на ред %2")
                                      .arg(setting_name(setting))
                                      .arg(setting_line_[setting]));
         setting_line_[setting] = number;
         if (!is_integer(value)) {
             if (value.contains(u'#'))
-                return error(number, QStringLiteral("a comment must stand on a line of its own"));
-            return error(number, QStringLiteral("%1: \"%2\" is not a whole number")
-                                     .arg(setting_name(setting), value));
+                return error(number, QStringLiteral("бележката трябва да е на отделен ред"));
+            return error(
+                number,
+                QStringLiteral("%1: „%2“ не е цяло число").arg(setting_name(setting), value));
         }
         bool ok = false;
         const long long parsed = value.toLongLong(&ok);
         if (!ok || parsed < -32768 || parsed > 32767)
-            return error(number, QStringLiteral("%1: %2 is outside -32768 to 32767")
-                                     .arg(setting_name(setting), value));
+            return error(
+                number,
+                QStringLiteral("%1: %2 е извън -32768 до 32767").arg(setting_name(setting), value));
         result_.content.settings[setting] = static_cast<std::int16_t>(parsed);
         if (const Setting_Info* info = info_of(setting);
             info && info->warning && (parsed < info->warn_min || parsed > info->warn_max))
-            warning(number, QStringLiteral("%1: %2 %3")
-                                .arg(setting_name(setting), value, QLatin1String(info->warning)));
+            warning(number,
+                    QStringLiteral("%1: %2 %3")
+                        .arg(setting_name(setting), value, QString::fromUtf8(info->warning)));
     }
 
     void parse_text(int number, int index, const QString& value)
@@ -331,7 +398,7 @@ private:
         if (text_line_[index] != 0)
             return error(
                 number,
-                QStringLiteral("%1 is already given on line %2").arg(name).arg(text_line_[index]));
+                QStringLiteral("%1 е дадено вече на ред %2").arg(name).arg(text_line_[index]));
         text_line_[index] = number;
         const QString text = unquoted(value);
         if (const QString problem = text_problem(text, Scramble_Max_Length); !problem.isEmpty())
@@ -344,17 +411,18 @@ private:
         bool ok = false;
         const int threshold = key.toInt(&ok);
         if (!ok || threshold < 0 || threshold > 99)
-            return error(number, QStringLiteral("grading threshold %1 is not 0 to 99").arg(key));
+            return error(number, QStringLiteral("прагът %1 не е от 0 до 99").arg(key));
         auto& grades = result_.content.grades;
         if (static_cast<int>(grades.size()) >= Max_Grade_Entries)
-            return error(number, QStringLiteral("at most %1 grading entries fit in the file")
-                                     .arg(Max_Grade_Entries));
+            return error(
+                number,
+                QStringLiteral("във файла се събират най-много %1 оценки").arg(Max_Grade_Entries));
         const QString text = unquoted(value);
         if (const QString problem = grade_problem(text); !problem.isEmpty())
-            return error(number, QStringLiteral("grading entry %1: %2").arg(key, problem));
+            return error(number, QStringLiteral("оценката с праг %1: %2").arg(key, problem));
         if (!grades.empty() && threshold <= grades.back().threshold)
-            warning(number, QStringLiteral("grading threshold %1 does not rise above the one "
-                                           "before (%2): the program looks entries up in order")
+            warning(number, QStringLiteral("прагът %1 не е по-голям от предишния (%2): "
+                                           "програмата търси оценките по реда им")
                                 .arg(threshold)
                                 .arg(grades.back().threshold));
         grades.push_back(Grade_Entry{static_cast<std::uint8_t>(threshold), text});
@@ -364,17 +432,20 @@ private:
     {
         auto& texts = result_.content.texts;
         if (text_line_[0] == 0)
-            error(0, QStringLiteral("test_id is missing: give the test identifier, for example "
-                                    "\"test_id = ZX_TEMA5\""));
+            error(0, QStringLiteral("липсва test_id: дайте кода на теста, например "
+                                    "„test_id = ZX_TEMA5“"));
         else if (texts[0].isEmpty())
-            warning(text_line_[0], QStringLiteral("test_id is empty: the program will stop "
-                                                  "with message 54"));
+            warning(text_line_[0], QStringLiteral("test_id е празно: програмата ще спре "
+                                                  "със съобщение 54"));
         if (text_line_[Version_Index] != 0 && texts[Version_Index] != QLatin1String(Config_Version))
             warning(text_line_[Version_Index],
-                    QStringLiteral("version is not \"%1\": the program will stop with message 58")
+                    QStringLiteral("version не е „%1“: програмата ще спре със съобщение 58")
                         .arg(QLatin1String(Config_Version)));
+        for (Settings_Message& message : advice_on(result_.content, known_, setting_line_))
+            result_.warnings.push_back(std::move(message));
     }
 
+    const std::optional<Known_Test>& known_;
     Settings_Parse result_;
     std::array<int, Setting_Count> setting_line_{};
     std::array<int, 6> text_line_{};
@@ -429,43 +500,52 @@ Config_Content content_of(const Config_Data& data)
     return content;
 }
 
-Settings_Parse parse_settings_text(QByteArrayView utf8)
+Settings_Parse parse_settings_text(QByteArrayView utf8, const std::optional<Known_Test>& known)
 {
-    return Parser().run(utf8);
+    return Parser(known).run(utf8);
+}
+
+std::vector<Settings_Message> settings_advice(const Config_Content& content,
+                                              const std::optional<Known_Test>& known)
+{
+    return advice_on(content, known, {});
 }
 
 QString format_settings_text(const Config_Content& content)
 {
     QString out;
-    out += QStringLiteral("# kvizbor configuration settings (version %1)\n")
-               .arg(QLatin1String(Config_Version));
-    append_comment(out, "Make the file the program reads with:\n"
-                        "    kvizbor-cfg write THIS_FILE TEST/<TEST_ID>.CFG\n"
-                        "\n"
-                        "One \"key = value\" a line; a line that starts with \"#\" is a comment.\n"
-                        "Values are whole numbers from -32768 to 32767; a setting left out is 0.\n"
-                        "\"Positive\" means above 0. Any setting can also be given by number,\n"
-                        "as setting.N = VALUE with N from 0 to 69.");
+    out +=
+        QStringLiteral("# Настройки на kvizbor (версия %1)\n").arg(QLatin1String(Config_Version));
+    append_comment(out,
+                   "Файлът, който програмата чете, се прави с:\n"
+                   "    kvizbor-cfg write ТОЗИ_ФАЙЛ TEST/<КОД_НА_ТЕСТА>.CFG\n"
+                   "\n"
+                   "По едно „име = стойност“ на ред; ред, който започва с „#“, е бележка.\n"
+                   "Стойностите са цели числа от -32768 до 32767; пропусната настройка е 0.\n"
+                   "„Положително“ значи над 0. Всяка настройка може да се даде и с номера си:\n"
+                   "setting.N = СТОЙНОСТ с N от 0 до 69. Текстът е в UTF-8.\n"
+                   "write предупреждава за настройки без действие или в противоречие\n"
+                   "помежду си, но ги записва.");
     out += u'\n';
 
-    append_comment(out,
-                   "--- Texts: at most 34 characters; double quotes keep blanks at the ends ---\n"
-                   "\n"
-                   "The test identifier: it must be the identifier of the test (letter case\n"
-                   "does not matter), or the program stops with message 54.");
+    append_comment(
+        out, "--- Текстове: най-много 34 знака; кавички \"...\" пазят интервалите в краищата ---\n"
+             "\n"
+             "Кодът на теста: трябва да е кодът на теста в програмата (главни или малки\n"
+             "букви — все едно), иначе тя спира със съобщение 54.");
     append_text_line(out, text_key(0), content.texts[0]);
-    append_comment(out, "The version of the configuration: it must be exactly \"1.36\", or the\n"
-                        "program stops with message 58.");
+    append_comment(out, "Версията на конфигурацията: трябва да е точно „1.36“, иначе програмата\n"
+                        "спира със съобщение 58.");
     append_text_line(out, text_key(Version_Index), content.texts[Version_Index]);
-    append_comment(out, "Kept with the file, not used by the program.");
+    append_comment(out, "Пазят се във файла, програмата не ги използва.");
     for (int index = 1; index < 6; ++index)
         if (index != Version_Index)
             append_text_line(out, text_key(index), content.texts[index]);
     out += u'\n';
 
-    append_comment(out, "--- Settings used by the program; each is 0 when left out ---");
+    append_comment(out, "--- Настройки, които програмата използва; пропусната е 0 ---");
     for (const Setting_Info& info : setting_table) {
-        out += QStringLiteral("\n# Setting %1, default 0:\n").arg(info.number);
+        out += QStringLiteral("\n# Настройка %1, по подразбиране 0:\n").arg(info.number);
         append_comment(out, info.meaning);
         out += QStringLiteral("%1 = %2\n")
                    .arg(QLatin1String(info.key))
@@ -474,13 +554,13 @@ QString format_settings_text(const Config_Content& content)
     out += u'\n';
 
     append_comment(out,
-                   "--- Grading scale: THRESHOLD = GRADE, at most 13 lines ---\n"
+                   "--- Скала за оценяване: ПРАГ = ОЦЕНКА, най-много 13 реда ---\n"
                    "\n"
-                   "A percentage that reaches THRESHOLD (0 to 99) earns GRADE (3 to 29\n"
-                   "characters); give the lines in rising order of threshold. The lowest grade,\n"
-                   "\"Слаб (2.00)\" from 0 %, is built into the program and is not listed here.");
+                   "Процент, който достига ПРАГ (0 до 99), носи ОЦЕНКА (3 до 29 знака); дайте\n"
+                   "редовете с нарастващ праг. Най-ниската оценка, „Слаб (2.00)“ от 0 %, е\n"
+                   "вградена в програмата и не се пише тук.");
     if (content.grades.empty())
-        append_comment(out, "For example, the Bulgarian scale:\n"
+        append_comment(out, "Например българската скала:\n"
                             "50 = Среден (3.00)\n"
                             "65 = Добър (4.00)\n"
                             "80 = Много добър (5.00)\n"
@@ -489,8 +569,8 @@ QString format_settings_text(const Config_Content& content)
         out += QStringLiteral("%1 = %2\n").arg(entry.threshold).arg(quoted_if_needed(entry.text));
     out += u'\n';
 
-    append_comment(out, "--- Settings that the program reads but does not use ---\n"
-                        "(Settings 53 to 58 share their records with the texts above.)");
+    append_comment(out, "--- Настройки, които програмата чете, но не използва ---\n"
+                        "(Настройките 53 до 58 делят записите си с текстовете по-горе.)");
     for (int number = 0; number < Setting_Count; ++number)
         if (!info_of(number))
             out += QStringLiteral("setting.%1 = %2\n").arg(number).arg(content.settings[number]);
@@ -505,16 +585,15 @@ std::vector<QString> content_problems(const Config_Content& content)
             !problem.isEmpty())
             problems.push_back(text_key(index) + QStringLiteral(": ") + problem);
     if (static_cast<int>(content.grades.size()) > Max_Grade_Entries)
-        problems.push_back(QStringLiteral("%1 grading entries; at most %2 fit")
+        problems.push_back(QStringLiteral("%1 оценки; събират се най-много %2")
                                .arg(content.grades.size())
                                .arg(Max_Grade_Entries));
     for (const Grade_Entry& entry : content.grades) {
         if (entry.threshold > 99)
-            problems.push_back(
-                QStringLiteral("grading threshold %1 is not 0 to 99").arg(entry.threshold));
+            problems.push_back(QStringLiteral("прагът %1 не е от 0 до 99").arg(entry.threshold));
         if (const QString problem = grade_problem(entry.text); !problem.isEmpty())
             problems.push_back(
-                QStringLiteral("grading entry %1: %2").arg(entry.threshold).arg(problem));
+                QStringLiteral("оценката с праг %1: %2").arg(entry.threshold).arg(problem));
     }
     return problems;
 }

@@ -25,6 +25,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kvizbor {
@@ -61,7 +62,24 @@ struct Settings_Parse {
     bool ok() const { return errors.empty(); }
 };
 
-Settings_Parse parse_settings_text(QByteArrayView utf8);
+// The test that a settings text is meant for, when the tool knows it: the test compiled into
+// the program it came with.
+struct Known_Test {
+    QString test_id;
+    int question_count = 0;
+};
+
+// Messages are in Bulgarian, for the teacher. Besides the faults of single lines, the warnings
+// name the settings that have no effect or contradict each other (settings_advice).
+Settings_Parse parse_settings_text(QByteArrayView utf8,
+                                   const std::optional<Known_Test>& known = std::nullopt);
+
+// Settings that are written as given but have no effect or contradict each other: a
+// min_questions outside 5 to the number of questions, a results_output that the guide advises
+// against, an end at min_questions together with going back, a time per question that nothing
+// follows up, the "?" aid at no cost. Messages about a whole file: line 0.
+std::vector<Settings_Message> settings_advice(const Config_Content& content,
+                                              const std::optional<Known_Test>& known);
 
 // The commented settings text of a content; parse_settings_text reads it back unchanged.
 QString format_settings_text(const Config_Content& content);

@@ -4,6 +4,7 @@
 #include "content/shipped_bank.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 
 #include <csignal>
@@ -19,6 +20,12 @@ Program::Program()
     if (qt_bulgarian_.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_bulgarian_);
+    // Message boxes and menus take the application font. Left to fontconfig, a lean Debian
+    // with only the Liberation fonts gets Liberation Mono; these sans faces hold Cyrillic.
+    QFont interface_font = QApplication::font();
+    interface_font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    interface_font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(interface_font);
 }
 
 bool Program::load_bank(const char* program_name)

@@ -1,6 +1,7 @@
 #pragma once
-// The real program as kvizbor starts it: Qt's own texts in Bulgarian, the compiled-in bank, the
-// real services and the main window. Shared by kvizbor and its start-up benchmark.
+// The real program as kvizbor starts it: Qt's own texts in Bulgarian, the interface font, the
+// compiled-in bank, the real services and the main window. Shared by kvizbor and its start-up
+// benchmark.
 
 #include "content/question_bank.h"
 #include "window/real_services.h"

@@ -59,7 +59,7 @@ TEST(config_settings_text, InitTextParsesToTheDefaults)
     // Every setting is listed, each used one by its name with its meaning above it.
     for (int n = 0; n < 70; ++n)
         EXPECT_TRUE(text.contains(QStringLiteral("setting.%1 = 0\n").arg(n)) ||
-                    text.contains(QStringLiteral("# Setting %1, default 0:\n").arg(n)))
+                    text.contains(QStringLiteral("# Настройка %1, по подразбиране 0:\n").arg(n)))
             << n;
     for (const char* line : {"\nshuffle_questions = 0\n", "\ntime_per_question_minutes = 0\n",
                              "\nresults_output = 0\n", "\nversion = 1.36\n"})
@@ -108,9 +108,11 @@ TEST(config_settings_text, NamesNumbersQuotesAndLineEndings)
     EXPECT_EQ(content.grades[0].text, u"Среден (3.00)");
     EXPECT_EQ(content.grades[1].threshold, 5);
     EXPECT_EQ(content.grades[1].text, u"  Слаб, но минава");
-    // 5 after 50 is kept in file order, with a warning on its line.
-    ASSERT_EQ(parsed.warnings.size(), 1u) << messages(parsed.warnings);
+    // 5 after 50 is kept in file order, with a warning on its line; a time per question that
+    // nothing follows up is advised against at its own line.
+    ASSERT_EQ(parsed.warnings.size(), 2u) << messages(parsed.warnings);
     EXPECT_EQ(parsed.warnings[0].line, 11);
+    EXPECT_EQ(parsed.warnings[1].line, 6);
 }
 
 TEST(config_settings_text, BadLinesAreRejectedWithTheirLineNumber)
@@ -129,30 +131,30 @@ TEST(config_settings_text, BadLinesAreRejectedWithTheirLineNumber)
     }();
     const Case cases[] = {
         {"unknown key", QStringLiteral("shufle_questions = 1"), 2,
-         "unknown key \"shufle_questions\""},
-        {"no equals sign", QStringLiteral("# ok\nshuffle_questions 1"), 3, "key = value"},
-        {"no key", QStringLiteral("= 1"), 2, "no key"},
-        {"fraction", QStringLiteral("shuffle_questions = 1.5"), 2, "not a whole number"},
-        {"empty value", QStringLiteral("shuffle_questions ="), 2, "not a whole number"},
-        {"trailing comment", QStringLiteral("min_questions = 10 # ten"), 2, "line of its own"},
-        {"above 16 bits", QStringLiteral("setting.40 = 32768"), 2, "outside -32768 to 32767"},
-        {"below 16 bits", QStringLiteral("setting.40 = -32769"), 2, "outside -32768 to 32767"},
-        {"huge", QStringLiteral("setting.40 = 99999999999999999999"), 2, "outside"},
-        {"setting 70", QStringLiteral("setting.70 = 1"), 2, "numbered 0 to 69"},
-        {"setting by name", QStringLiteral("setting.x = 1"), 2, "numbered 0 to 69"},
+         "непознато име „shufle_questions“"},
+        {"no equals sign", QStringLiteral("# ok\nshuffle_questions 1"), 3, "име = стойност"},
+        {"no key", QStringLiteral("= 1"), 2, "няма име"},
+        {"fraction", QStringLiteral("shuffle_questions = 1.5"), 2, "не е цяло число"},
+        {"empty value", QStringLiteral("shuffle_questions ="), 2, "не е цяло число"},
+        {"trailing comment", QStringLiteral("min_questions = 10 # ten"), 2, "отделен ред"},
+        {"above 16 bits", QStringLiteral("setting.40 = 32768"), 2, "извън -32768 до 32767"},
+        {"below 16 bits", QStringLiteral("setting.40 = -32769"), 2, "извън -32768 до 32767"},
+        {"huge", QStringLiteral("setting.40 = 99999999999999999999"), 2, "извън"},
+        {"setting 70", QStringLiteral("setting.70 = 1"), 2, "с номера от 0 до 69"},
+        {"setting by name", QStringLiteral("setting.x = 1"), 2, "с номера от 0 до 69"},
         {"name and number", QStringLiteral("shuffle_questions = 1\n\nsetting.0 = 1"), 4,
-         "already given on line 2"},
-        {"text twice", QStringLiteral("text.54 = ZX"), 2, "already given on line 1"},
-        {"text 60", QStringLiteral("text.60 = x"), 2, "text.54 to text.59"},
-        {"long text", QStringLiteral("text.55 = ") + QString(35, u'я'), 2, "at most 34"},
+         "вече на ред 2"},
+        {"text twice", QStringLiteral("text.54 = ZX"), 2, "вече на ред 1"},
+        {"text 60", QStringLiteral("text.60 = x"), 2, "text.54 до text.59"},
+        {"long text", QStringLiteral("text.55 = ") + QString(35, u'я'), 2, "най-много 34"},
         {"unwritable character", QStringLiteral("text.56 = λ"), 2, "Windows-1251"},
-        {"threshold 100", QStringLiteral("100 = Отличен (6.00)"), 2, "0 to 99"},
-        {"negative threshold", QStringLiteral("-5 = Лош (1.00)"), 2, "0 to 99"},
-        {"short grade", QStringLiteral("50 = ab"), 2, "at least 3"},
-        {"missing grade", QStringLiteral("50 ="), 2, "missing"},
-        {"long grade", QStringLiteral("50 = ") + QString(30, u'ж'), 2, "at most 29"},
-        {"grade ending in a blank", QStringLiteral("50 = \"Среден \""), 2, "blank"},
-        {"fourteen grades", thirteen + QStringLiteral("99 = one too many"), 15, "at most 13"},
+        {"threshold 100", QStringLiteral("100 = Отличен (6.00)"), 2, "от 0 до 99"},
+        {"negative threshold", QStringLiteral("-5 = Лош (1.00)"), 2, "от 0 до 99"},
+        {"short grade", QStringLiteral("50 = ab"), 2, "поне 3"},
+        {"missing grade", QStringLiteral("50 ="), 2, "липсва"},
+        {"long grade", QStringLiteral("50 = ") + QString(30, u'ж'), 2, "най-много 29"},
+        {"grade ending in a blank", QStringLiteral("50 = \"Среден \""), 2, "интервал"},
+        {"fourteen grades", thirteen + QStringLiteral("99 = one too many"), 15, "най-много 13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,10 +186,11 @@ TEST(config_settings_text, DoubtfulValuesAreAcceptedWithAWarning)
         const char* message;
     };
     for (const Case c :
-         {Case{"version = 1.37", "message 58"}, Case{"answer_numbering = 11", "0 to 10"},
-          Case{"time_for_test_minutes = 547", "546"}, Case{"repeat_interval = 7", "no wait"},
-          Case{"single_answer_buttons = 256", "0 to 255"},
-          Case{"aid_cost_percent = 150", "negative points"}}) {
+         {Case{"version = 1.37", "съобщение 58"}, Case{"answer_numbering = 11", "0 до 10"},
+          Case{"time_for_test_minutes = 547", "546"},
+          Case{"repeat_interval = 7", "липса на изчакване"},
+          Case{"single_answer_buttons = 256", "0 до 255"},
+          Case{"aid_cost_percent = 150", "отрицателни точки"}}) {
         SCOPED_TRACE(c.line);
         const Settings_Parse parsed =
             parse(QStringLiteral("test_id = ZX_TEMA5\n") + QString::fromUtf8(c.line));
@@ -200,7 +203,57 @@ TEST(config_settings_text, DoubtfulValuesAreAcceptedWithAWarning)
     const Settings_Parse empty_id = parse(QStringLiteral("test_id ="));
     ASSERT_TRUE(empty_id.ok());
     ASSERT_EQ(empty_id.warnings.size(), 1u);
-    EXPECT_TRUE(empty_id.warnings[0].text.contains(u"message 54"));
+    EXPECT_TRUE(empty_id.warnings[0].text.contains(u"съобщение 54"));
+}
+
+TEST(configSettingsText, SettingsWithoutEffectOrInContradictionAreWrittenWithAWarning)
+{
+    const Known_Test shipped{QStringLiteral("ZX_TEMA5"), 21};
+    struct Case {
+        const char* text; // the settings after "test_id = ..."
+        const char* test_id;
+        int line; // of the warning; 0: none expected
+        const char* message;
+    };
+    const Case cases[] = {
+        {"min_questions = 3", "zx_tema5", 2, "под 5: програмата брои 5"},
+        {"min_questions = 0", "zx_tema5", 0, ""}, // left as in init: counts as 5
+        {"min_questions = 5", "zx_tema5", 0, ""},
+        {"min_questions = 21", "zx_tema5", 0, ""},
+        {"min_questions = 22", "zx_tema5", 2, "тестът ZX_TEMA5 има 21 въпроса"},
+        {"min_questions = 22", "OTHER", 0, ""}, // a test whose size is not known here
+        {"min_questions = 71", "OTHER", 2, "над 70"},
+        {"results_output = 3", "zx_tema5", 0, ""},
+        {"results_output = 5", "zx_tema5", 2, "знака с код 0"},
+        {"results_output = -1", "zx_tema5", 2, "действа като 0"},
+        {"allow_going_back = 1\nend_at_min_questions = 1", "zx_tema5", 3, "няма действие"},
+        {"end_at_min_questions = 1", "zx_tema5", 0, ""},
+        {"time_per_question_minutes = 2", "zx_tema5", 2, "move_on_unanswered"},
+        {"time_per_question_minutes = 2\nmove_on_unanswered = 1", "zx_tema5", 0, ""},
+        {"aid_cost_percent = 0\nremoval_aid = 1", "zx_tema5", 3, "не струва нищо"},
+        {"removal_aid = 1\naid_cost_percent = 30", "zx_tema5", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " for " + c.test_id);
+        const QString text = QStringLiteral("test_id = %1\n%2")
+                                 .arg(QLatin1String(c.test_id), QString::fromUtf8(c.text));
+        const Settings_Parse parsed = parse_settings_text(text.toUtf8(), shipped);
+        ASSERT_TRUE(parsed.ok()) << messages(parsed.errors);
+        const std::vector<Settings_Message> shown = settings_advice(parsed.content, shipped);
+        if (c.line == 0) {
+            EXPECT_TRUE(parsed.warnings.empty()) << messages(parsed.warnings);
+            EXPECT_TRUE(shown.empty()) << messages(shown);
+            continue;
+        }
+        ASSERT_EQ(parsed.warnings.size(), 1u) << messages(parsed.warnings);
+        EXPECT_EQ(parsed.warnings[0].line, c.line);
+        EXPECT_TRUE(parsed.warnings[0].text.contains(QString::fromUtf8(c.message)))
+            << parsed.warnings[0].text.toStdString();
+        // The same advice for a file read back, which has no lines.
+        ASSERT_EQ(shown.size(), 1u) << messages(shown);
+        EXPECT_EQ(shown[0].line, 0);
+        EXPECT_EQ(shown[0].text, parsed.warnings[0].text);
+    }
 }
 
 TEST(config_settings_text, RecordsHoldValueShortAndField)

@@ -22,15 +22,26 @@ namespace {
 struct Options {
     QString bank = kvizbor::compiled_bank_folder;
     std::optional<std::uint32_t> seed;
-    QDateTime clock;  // a fixed time of day; invalid: the real clock
+    QDateTime clock; // a fixed time of day; invalid: the real clock
     int width = 800;
     int height = 600;
 };
 
-[[noreturn]] void usage()
+constexpr char usage_text[] =
+    "usage: kvizbor-drive [--bank DIR] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--screen WxH]\n"
+    "Runs kvizbor's main window on the offscreen platform from a script read on standard input\n"
+    "and writes its events to standard output, one JSON object a line "
+    "(tools/kvizbor-drive/README.md).\n"
+    "  --bank DIR      the question bank folder instead of the compiled-in bank\n"
+    "  --seed N        the seed of the random order\n"
+    "  --clock TIME    a fixed date and time of day instead of the real clock\n"
+    "  --screen WxH    the size of the screen in pixels (800x600)\n";
+
+// Asked for: the usage on standard output and success; a wrong command line: on standard error.
+[[noreturn]] void usage(bool asked = false)
 {
-    std::fprintf(stderr, "usage: kvizbor-drive [--bank DIR] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--screen WxH]\n");
-    std::exit(2);
+    std::fputs(usage_text, asked ? stdout : stderr);
+    std::exit(asked ? 0 : 2);
 }
 
 Options parse_options(int argc, char** argv)
@@ -38,6 +49,8 @@ Options parse_options(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const QString flag = QString::fromLocal8Bit(argv[i]);
+        if (flag == QStringLiteral("--help") || flag == QStringLiteral("-h"))
+            usage(true);
         if (i + 1 >= argc)
             usage();
         const QString value = QString::fromLocal8Bit(argv[++i]);
@@ -64,7 +77,7 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -76,12 +89,15 @@ int main(int argc, char** argv)
     // The offscreen screen gets the scripted size through the platform's configuration file.
     QTemporaryFile screen_config(QDir::tempPath() + QStringLiteral("/kvizbor-drive-XXXXXX.json"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config.open()) {
-        screen_config.write(QStringLiteral(R"({"screens":[{"name":"offscreen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                                .arg(options.width)
-                                .arg(options.height)
-                                .toUtf8());
+        screen_config.write(
+            QStringLiteral(
+                R"({"screens":[{"name":"offscreen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                .arg(options.width)
+                .arg(options.height)
+                .toUtf8());
         screen_config.flush();
-        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM",
+                 (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
     }
     QApplication app(argc, argv);
 
@@ -89,7 +105,8 @@ int main(int argc, char** argv)
     kvizbor::Bank_Error error;
     auto bank = kvizbor::load_bank_or_pack(options.bank, &error);
     if (!bank) {
-        std::fprintf(stderr, "kvizbor-drive: %s:%d: %s\n", qPrintable(error.file), error.line, qPrintable(error.text));
+        std::fprintf(stderr, "kvizbor-drive: %s:%d: %s\n", qPrintable(error.file), error.line,
+                     qPrintable(error.text));
         return 2;
     }
 
@@ -98,13 +115,15 @@ int main(int argc, char** argv)
     kvizbor::drive::Reporting_End end;
     kvizbor::Real_Clock_Service real_clock;
     kvizbor::drive::Fixed_Clock fixed_clock(options.clock);
-    kvizbor::Clock_Service& clock = options.clock.isValid() ? static_cast<kvizbor::Clock_Service&>(fixed_clock) : real_clock;
-    kvizbor::Test_Nach window(std::move(*bank), {messages, popups, end, clock, options.seed}, false);
+    kvizbor::Clock_Service& clock =
+        options.clock.isValid() ? static_cast<kvizbor::Clock_Service&>(fixed_clock) : real_clock;
+    kvizbor::Test_Nach window(std::move(*bank), {messages, popups, end, clock, options.seed},
+                              false);
     kvizbor::drive::Driver driver(window, messages, popups);
 
     std::string line;
     for (int number = 1; std::getline(std::cin, line); ++number)
         driver.run(QString::fromStdString(line), number);
     std::fflush(stdout);
-    std::_Exit(0);  // the end of input leaves the files as a kill leaves them
+    std::_Exit(0); // the end of input leaves the files as a kill leaves them
 }
