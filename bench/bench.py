@@ -2,14 +2,14 @@
 """Runs every benchmark of kvizbor side by side with its reference and prints each figure as a
 ratio against it (medians of several runs). bench/run.sh builds the programs and calls this.
 
-  start-up    kvizbor-bench-startup (the program's own start-up) against kvizbor-bench-bare (a
-              bare Qt window shown maximised), both to their first painted frame, as whole
-              processes, in turn; peak memory is the children's maximum resident set size. The
-              bare window with one label in the program's font is shown beside, as the floor of
-              any window that draws text
+  start-up    kvizbor-bench-startup (the program's own start-up) against kvizbor-bench-bare --text
+              (the fair reference: a bare Qt window with a menu bar and 50 text children, shown
+              maximised) and kvizbor-bench-bare (the same window without any text), all to their
+              first painted frame, as whole processes, in turn; peak memory is the children's
+              maximum resident set size
   handlers    kvizbor-bench-handlers (Google Benchmark) against the 2 ms an event handler may take,
               the 16 ms of one frame for the penalty flash, a bare write and fdatasync of as many
-              bytes for the records, and the start-up budget (0.3 x the bare window's start-up)
+              bytes for the records, and the start-up budget (0.1 x the fair reference's start-up)
               for loading a bank
 
 usage: bench.py --build DIR [--runs N] [--repetitions N]
@@ -27,7 +27,7 @@ SCREEN = {"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "heig
                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 HANDLER_TARGET_US = 2000.0
 FRAME_US = 16000.0
-BARE_LIMIT = 1.3
+FAIR_LIMIT = 1.1
 
 
 def start_once(command, folder, environment):
@@ -55,12 +55,13 @@ def start_up(options, environment):
     subprocess.run([os.path.join(options.build, "tools", "kvizbor-cfg", "kvizbor-cfg"), "write", settings,
                     os.path.join(folder, "ZX_TEMA5.CFG")], check=True)
     bare = os.path.join(options.build, "bench", "kvizbor-bench-bare")
-    programs = {"bare": [bare], "label": [bare, "--label"],
+    programs = {"fair": [bare, "--text"], "bare": [bare],
                 "kvizbor": [os.path.join(options.build, "bench", "kvizbor-bench-startup")]}
     times = {name: [] for name in programs}
     memory = {name: [] for name in programs}
     for round_number in range(options.runs + 1):
-        order = list(programs)[round_number % 3:] + list(programs)[:round_number % 3]
+        shift = round_number % len(programs)
+        order = list(programs)[shift:] + list(programs)[:shift]
         for name in order:
             seconds, peak = start_once(programs[name], folder, environment)
             if round_number > 0:  # the first round only warms the caches
@@ -113,14 +114,14 @@ def main():
     print(f"machine: {machine()}; offscreen screen 1920 x 1080 at 96 dpi")
     startup_us, peak_kib = start_up(options, environment)
     medians = handlers(options, environment)
-    budget = (BARE_LIMIT - 1) * startup_us["bare"]
+    budget = (FAIR_LIMIT - 1) * startup_us["fair"]
 
     # figure, measured, reference, what the reference is, highest ratio that meets the target
     rows = [
-        ("start-up to the first frame", startup_us["kvizbor"], startup_us["bare"], "bare window", BARE_LIMIT),
-        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["bare"], "bare window", BARE_LIMIT),
-        ("start-up to the first frame", startup_us["kvizbor"], startup_us["label"], "bare + 1 label", None),
-        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["label"], "bare + 1 label", None),
+        ("start-up to the first frame", startup_us["kvizbor"], startup_us["fair"], "menu + 50 texts", FAIR_LIMIT),
+        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["fair"], "menu + 50 texts", FAIR_LIMIT),
+        ("start-up to the first frame", startup_us["kvizbor"], startup_us["bare"], "bare, no text", None),
+        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["bare"], "bare, no text", None),
         ("Resize, the whole window", medians["Resize"], HANDLER_TARGET_US, "2 ms", 1.0),
         ("Timer1_Timer, one tick", medians["Timer1_Timer"], HANDLER_TARGET_US, "2 ms", 1.0),
         ("Next_Question, no picture", medians["Next_Question/picture:0"], HANDLER_TARGET_US, "2 ms", 1.0),
@@ -138,7 +139,7 @@ def main():
         ratio = measured / reference
         verdict = "" if limit is None else (f"<= {limit:g}: " + ("holds" if ratio <= limit else "DOES NOT HOLD"))
         print(f"{name:34} {measured:10.1f} {reference:10.1f}  {label:17} {ratio:6.3f}  {verdict}")
-    print("start-up budget = 0.3 x the bare window's start-up, what the program may add to it in all")
+    print("start-up budget = 0.1 x the fair reference's start-up, what the program may add to it in all")
 
 
 if __name__ == "__main__":
