@@ -1,8 +1,6 @@
 // kvizbor-bench-bare: the references of the start-up benchmark, bare Qt Widgets windows shown
 // maximised as the program shows its own, each leaving after its first painted frame.
 //   kvizbor-bench-bare           the window alone, drawing no text
-//   kvizbor-bench-bare --label   with one line of text in the program's font: what any window
-//                                that draws text pays for the font system on top of it
 //   kvizbor-bench-bare --text    the fair reference: a menu bar and 50 text children (plain-text
 //                                boxes and buttons with Cyrillic text) in the program's font, as
 //                                many controls as the program shows, without any of its work
@@ -10,7 +8,6 @@
 #include "first_frame.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -64,16 +61,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QMainWindow window;
     First_Frame_Watch watch(window);
-    const bool label = argc > 1 && std::strcmp(argv[1], "--label") == 0;
-    const bool text = argc > 1 && std::strcmp(argv[1], "--text") == 0;
-    if (label || text)
+    if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
         window.setFont(program_font());
-    if (label) {
-        auto* line = new QLabel(QStringLiteral("Тест на тема „Булеви функции“"), &window);
-        line->setGeometry(20, 20, 600, 40);
-    }
-    if (text)
         add_text_children(window);
+    }
     window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.showMaximized();
     return QApplication::exec();
