@@ -4,8 +4,6 @@
 #include "common/text.h"
 #include "grading/grading.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <array>
 
@@ -38,7 +36,7 @@ QString signed_decimal(double value)
 {
     if (value == 0.0)
         value = 0.0; // no "-0"
-    const QString digits = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    const QString digits = shortest_decimal(value);
     return value >= 0.0 ? u' ' + digits : digits;
 }
 

@@ -19,6 +19,8 @@ struct Twips {
     int left, top, width, height;
 };
 
+constexpr const char* Designed_Twips = "designed_twips";
+
 class Builder {
 public:
     Builder(QMainWindow& window, double twips_per_pixel) : window_(window), tpp_(twips_per_pixel) {}
@@ -28,6 +30,7 @@ public:
     {
         widget->setObjectName(name);
         widget->setGeometry(pixels(at.left), pixels(at.top), pixels(at.width), pixels(at.height));
+        widget->setProperty(Designed_Twips, QRectF(at.left, at.top, at.width, at.height));
         controls.designed.push_back(widget);
         return widget;
     }
@@ -462,6 +465,11 @@ bool menu_item_enabled(const QAction* item)
 {
     const QVariant as_set = item->property("enabled_as_set");
     return as_set.isValid() ? as_set.toBool() : item->isEnabled();
+}
+
+QRectF designed_twips(const QWidget* control)
+{
+    return control->property(Designed_Twips).toRectF();
 }
 
 QColor design_colour(int value)

@@ -80,6 +80,10 @@ void set_box_text(QPlainTextEdit* box, const QString& text);
 void set_menu_item_enabled(QAction* item, bool enabled);
 bool menu_item_enabled(const QAction* item);
 
+// A designed control's place and size in twips as the design gives them, before they were
+// rounded to whole pixels.
+QRectF designed_twips(const QWidget* control);
+
 // A colour given as red + 256 × green + 65536 × blue.
 QColor design_colour(int value);
 int colour_value(const QColor& colour);

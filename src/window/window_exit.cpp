@@ -3,8 +3,11 @@
 #include "grading/results.h"
 #include "platform/drive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace kvizbor {
 namespace {
@@ -30,6 +33,9 @@ void Test_Nach::Check_Drive()
     const Drive drive = current_drive();
     state_.Drive_Type = drive.type;
     state_.test_folder = drive.test_folder;
+    if (!drive.doubt.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(drive.doubt));
     if (state_.Drive_Type != Fixed)
         services_.messages.show({std::nullopt, Program_Title, Drive_Warning, Box_Style::Ok_Only});
 }

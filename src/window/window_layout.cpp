@@ -128,17 +128,21 @@ void Test_Nach::Capture_Layout()
         state_.Layout_Ratios[7][Height_Ratio] = ratio(H, static_cast<float>(height));
     }
 
-    for (std::size_t row = text_rows; row < rows.size(); ++row)
-        record(row, twips_geometry(rows[row], twips_per_pixel_));
     const auto first_shape = rows.size() - static_cast<std::size_t>(state_.Control_Bounds[7]) - 1;
+    for (std::size_t row = text_rows; row < first_shape; ++row)
+        record(row, twips_geometry(rows[row], twips_per_pixel_));
     state_.First_Bar_Row = static_cast<std::uint8_t>(first_shape);
 
-    // The bars start from the shapes as the rows just written place them.
+    // The bars' shapes are measured by their designed twips, the units the bars count in: read
+    // back from whole pixels, the red part's 20 units would be 15, and it would give way after
+    // 15 right answers instead of 20.
     Bar_Shapes shapes{};
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        const auto& r = state_.Layout_Ratios[first_shape + i];
-        shapes[i] = {scaled(W, r[Left_Ratio]), scaled(H, r[Top_Ratio]), scaled(W, r[Width_Ratio]),
-                     scaled(H, r[Height_Ratio])};
+    for (std::size_t row = first_shape; row < rows.size(); ++row) {
+        const QRectF at = designed_twips(rows[row]);
+        record(row, at);
+        if (const std::size_t i = row - first_shape; i < shapes.size())
+            shapes[i] = {static_cast<float>(at.x()), static_cast<float>(at.y()),
+                         static_cast<float>(at.width()), static_cast<float>(at.height())};
     }
     capture_bar_geometry(state_.geometry, shapes, state_.info.Question_Count,
                          state_.Time_Limit_Seconds);

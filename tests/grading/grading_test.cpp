@@ -114,6 +114,37 @@ TEST(grading_percent, weighted_share_of_correct_answers)
     }
 }
 
+// Decimal weights as a teacher writes them. Each percentage was worked out by hand: the weights
+// are the doubles nearest their texts, their total is summed in double precision, the points of
+// the right answers in single precision, and floor(points x 100 / total) is the percentage.
+TEST(grading_percent, decimal_weights_count_at_the_value_written)
+{
+    struct Case {
+        std::vector<const char*> weights;
+        const char* right; // one mark per question: 1 right, 0 unanswered
+        int percent;
+    };
+    const Case cases[] = {
+        // total 4.6499999999999995 against 4.65000010 points, not 4.65 (99 %)
+        {{"0.35", "0.4", "2.3", "1", "0.6"}, "11111", 100},
+        // 1.70000005 points of a total of 3.4, not 3.4000000000000004 (49 %, a lower grade)
+        {{"1.7", "0.35", "0.9", "0.35", "0.1"}, "01111", 50},
+        {{"0.15", "0.15", "0.6", "0.6", "0.05"}, "11111", 100},
+        {{"1.7", "0.05", "0.3", "0.35", "0.7"}, "11111", 100},
+        {{"0.3", "0.3", "1", "0.05", "0.15"}, "01001", 25}, // 0.45 of 1.8
+        {{"0.3", "0.6", "0.3", "0.7", "0.6"}, "00010", 28}, // 0.7 of 2.5
+        {{"0.7", "0.75", "1", "0.35", "0.7"}, "01100", 50}, // 1.75 of 3.5
+        {{"1", "0.3", "0.35", "0.75", "0.6"}, "11100", 55}, // 1.65 of 3
+    };
+    for (const Case& c : cases) {
+        Percent_Case graded{"", 5, 5, 0, {}, c.percent, true};
+        for (std::size_t i = 0; i < c.weights.size(); ++i)
+            graded.questions.push_back({c.weights[i], c.right[i] == '1' ? "010100" : "000000"});
+        EXPECT_EQ(grade(graded).Percent_Correct, c.percent)
+            << c.weights[0] << ", " << c.weights[1] << ", " << c.weights[2] << ", ...";
+    }
+}
+
 TEST(grading_percent, counts_positions_of_the_attempt_not_bank_numbers)
 {
     // Ten questions in the order 3, 6, 9, 2, ...; only bank numbers 1 to 4 answered correctly.

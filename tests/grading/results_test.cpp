@@ -124,8 +124,10 @@ TEST(grading_results, weight_as_a_number)
         const char* weight;
         const char* field;
     };
-    for (const Case c : {Case{"1", " 1"}, Case{"0.5", " 0.5"}, Case{"-2", "-2"}, Case{"abc", " 0"},
-                         Case{"-0", " 0"}, Case{"1.25 points", " 1.25"}}) {
+    for (const Case c :
+         {Case{"1", " 1"}, Case{"0.5", " 0.5"}, Case{"-2", "-2"}, Case{"abc", " 0"},
+          Case{"-0", " 0"}, Case{"1.25 points", " 1.25"}, Case{"0.35", " 0.35"},
+          Case{"0.75", " 0.75"}, Case{"100000", " 100000"}, Case{"0.000001", " 0.000001"}}) {
         const QStringList fields =
             results_question_line(u',', u"ZX_TEMA5", {}, 1, 4, question("0", "0", c.weight))
                 .split(u',');

@@ -32,7 +32,7 @@ public:
     int added = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(clock_window, the_offer_comes_at_every_whole_limit_and_yes_moves_on)
 {
@@ -43,7 +43,7 @@ TEST_F(clock_window, the_offer_comes_at_every_whole_limit_and_yes_moves_on)
     EXPECT_EQ(label(), QStringLiteral(" t: 35/300 s "));
     tick(264);
     EXPECT_TRUE(codes().empty());
-    tick();  // 300: "No" by default
+    tick(); // 300: "No" by default
     EXPECT_EQ(codes(), std::vector<int>{8});
     EXPECT_EQ(s().counters.Current_Position, 1);
     EXPECT_EQ(label(), QStringLiteral(" t: 300/300 s "));
@@ -51,7 +51,7 @@ TEST_F(clock_window, the_offer_comes_at_every_whole_limit_and_yes_moves_on)
     tick(299);
     EXPECT_EQ(codes().size(), 1u);
     messages.answers.push_back(Box_Answer::Yes);
-    tick();  // 600
+    tick(); // 600
     EXPECT_EQ(codes(), (std::vector<int>{8, 8}));
     EXPECT_EQ(s().counters.Current_Position, 2);
     EXPECT_EQ(s().Limit_Seconds, 0);
@@ -91,7 +91,8 @@ TEST_F(clock_window, the_whole_test_ends_without_a_message_when_its_time_is_up)
     EXPECT_EQ(end.status, 0);
     EXPECT_TRUE(codes().empty());
     EXPECT_FALSE(c().Timer1->isActive());
-    EXPECT_TRUE(file_bytes(QStringLiteral("ZX_TEMA500.CSV")).contains(to_1251(QStringLiteral("Словесна оценка "))));
+    EXPECT_TRUE(file_bytes(QStringLiteral("ZX_TEMA500.CSV"))
+                    .contains(to_1251(QStringLiteral("Словесна оценка "))));
 }
 
 TEST_F(clock_window, the_countdown_shows_the_seconds_left_in_a_border)
@@ -110,29 +111,29 @@ TEST_F(clock_window, the_time_column_shrinks_from_below_while_the_elapsed_part_g
     start();
     register_student();
     tick(10);
-    // The column of the capture, 4095 units, over 300 seconds: 13 units a second.
+    // The column of the capture, 4100 units, over 300 seconds: 13 units a second.
     EXPECT_EQ(bars()[bar::Clock_Step], 13.0f);
-    EXPECT_EQ(bars()[bar::Clock_Height], 4095.0f - 10 * 13);
-    EXPECT_EQ(bars()[bar::Elapsed_Height], 15.0f + 10 * 13);
+    EXPECT_EQ(bars()[bar::Clock_Height], 4100.0f - 10 * 13);
+    EXPECT_EQ(bars()[bar::Elapsed_Height], 20.0f + 10 * 13);
     EXPECT_TRUE(c().Shape_Lenta[0]->isVisible());
     EXPECT_TRUE(c().Shape_Lenta[1]->isVisible());
     // The elapsed part grows upwards from the column's foot, which stays where it was.
-    EXPECT_EQ(bars()[bar::Elapsed_Top] + bars()[bar::Elapsed_Height], 4575.0f + 15.0f);
-    EXPECT_EQ(bars()[bar::Clock_Top] + bars()[bar::Clock_Height], bars()[bar::Elapsed_Top] + 15.0f);
+    EXPECT_EQ(bars()[bar::Elapsed_Top] + bars()[bar::Elapsed_Height], 4580.0f + 20.0f);
+    EXPECT_EQ(bars()[bar::Clock_Top] + bars()[bar::Clock_Height], bars()[bar::Elapsed_Top] + 20.0f);
 }
 
 TEST_F(clock_window, a_move_measures_the_time_column_afresh_unless_the_limit_is_for_the_whole_test)
 {
     struct Case {
         int setting_33, setting_34;
-        float clock_height;  // after 10 seconds and a move to the next question
+        float clock_height; // after 10 seconds and a move to the next question
     };
-    const Case cases[] = {{5, 0, 4095.0f}, {0, 20, 4095.0f - 10 * 3}};
+    const Case cases[] = {{5, 0, 4100.0f}, {0, 20, 4100.0f - 10 * 3}};
     for (const Case& run : cases) {
         SCOPED_TRACE(run.setting_34);
         write_config({{33, run.setting_33}, {34, run.setting_34}, {13, 1}, {6, 1}, {2, 1}});
         start();
-        resize_client(captured_client());  // the column measures as it did at the capture
+        resize_client(captured_client()); // the column measures as it did at the capture
         register_student();
         tick(10);
         next();
@@ -163,7 +164,7 @@ TEST_F(clock_window, a_fast_student_is_held_at_position_5_and_the_points_flash_o
     tick(79);
     for (int position = 1; position < 5; ++position)
         next();
-    tick();  // 80 seconds at position 5: held until 100
+    tick(); // 80 seconds at position 5: held until 100
 
     EXPECT_EQ(s().counters.Penalty_Start, 80);
     EXPECT_TRUE(c().Text_Dru[4]->isVisible());
@@ -173,9 +174,9 @@ TEST_F(clock_window, a_fast_student_is_held_at_position_5_and_the_points_flash_o
     EXPECT_EQ(c().Text_Dru[4]->text(), QStringLiteral("Наказателно задържане от: 19/20 [s]"));
     EXPECT_EQ(s().Limit_Seconds, 0);
     EXPECT_EQ(children.added, 1);
-    EXPECT_EQ(c().client->children().size(), controls);  // the points are gone again
+    EXPECT_EQ(c().client->children().size(), controls); // the points are gone again
 
-    tick();  // 100
+    tick(); // 100
     EXPECT_EQ(s().counters.Penalty_Start, 0);
     EXPECT_FALSE(c().Text_Dru[4]->isVisible());
     EXPECT_TRUE(c().cmdTest[4]->isEnabled());
@@ -211,7 +212,7 @@ public:
     std::vector<int> shown;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(clock_window, a_tick_while_message_8_waits_is_dropped)
 {
@@ -220,7 +221,8 @@ TEST_F(clock_window, a_tick_while_message_8_waits_is_dropped)
     Bank_Error error;
     auto bank = load_bank(compiled_bank_folder, &error);
     ASSERT_TRUE(bank);
-    window = std::make_unique<Test_Nach>(std::move(*bank), Services{boxes, popups, end, clock, 1u}, false);
+    window = std::make_unique<Test_Nach>(std::move(*bank), Services{boxes, popups, end, clock, 1u},
+                                         false);
     boxes.window = window.get();
     window->Form_Load();
     register_student();

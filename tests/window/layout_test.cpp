@@ -53,17 +53,17 @@ bool has_row(const QWidget* control)
     return control->objectName() != QStringLiteral("List_font(1)");
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(layout_window, the_capture_sees_the_designed_client_area)
 {
     write_config({});
     load();
     EXPECT_EQ(window->client_size(), captured_client());
-    EXPECT_FLOAT_EQ(s().Layout_Ratios[0][0], 11880.0f / 1260.0f);  // Text_otg(0) left
-    EXPECT_FLOAT_EQ(s().Layout_Ratios[0][3], 8310.0f / 1350.0f);   // Text_otg(0) height
+    EXPECT_FLOAT_EQ(s().Layout_Ratios[0][0], 11880.0f / 1260.0f); // Text_otg(0) left
+    EXPECT_FLOAT_EQ(s().Layout_Ratios[0][3], 8310.0f / 1350.0f);  // Text_otg(0) height
     EXPECT_EQ(s().First_Bar_Row, 42);
-    EXPECT_FLOAT_EQ(s().Layout_Ratios[48][2], 11880.0f / 15.0f);   // Shape_Lenta(6): 1 pixel
+    EXPECT_FLOAT_EQ(s().Layout_Ratios[48][2], 11880.0f / 20.0f); // Shape_Lenta(6), 1 pixel wide
 }
 
 TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_twice_the_size)
@@ -76,7 +76,7 @@ TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_tw
     at_capture[window->controls().Text_otg[7]] = design(3600, 4440, 7845, 600 + 1455);
     window->show_maximised();
     QApplication::processEvents();
-    ASSERT_NE(window->client_size(), captured);  // the maximised window placed the controls anew
+    ASSERT_NE(window->client_size(), captured); // the maximised window placed the controls anew
 
     resize_client(captured);
     for (const auto& [control, place] : at_capture) {
@@ -90,8 +90,15 @@ TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_tw
         if (!has_row(control))
             continue;
         const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
-        const QRect doubled(place.x() * 2, place.y() * 2, place.width() * 2,
-                            combo ? place.height() : place.height() * 2);
+        QRect doubled(place.x() * 2, place.y() * 2, place.width() * 2,
+                      combo ? place.height() : place.height() * 2);
+        if (qobject_cast<Shape_Widget*>(control)) {
+            // The bars' shapes were measured by their designed twips: those twips doubled.
+            const QRectF twips = designed_twips(control);
+            doubled =
+                design(static_cast<int>(twips.x()) * 2, static_cast<int>(twips.y()) * 2,
+                       static_cast<int>(twips.width()) * 2, static_cast<int>(twips.height()) * 2);
+        }
         EXPECT_EQ(control->geometry(), doubled) << control->objectName().toStdString();
     }
 }
@@ -100,7 +107,7 @@ TEST_F(layout_window, the_comment_box_takes_the_free_answer_rows)
 {
     struct Case {
         int answers;
-        QRect comment;  // Text_otg(7) at the captured size
+        QRect comment; // Text_otg(7) at the captured size
     };
     const Case cases[] = {
         {2, design(3600, 4440, 7845, 600 + 1455)},
@@ -138,7 +145,8 @@ TEST_F(layout_window, a_resize_before_the_capture_leaves_the_controls_where_they
     Bank_Error error;
     auto bank = load_bank(compiled_bank_folder, &error);
     ASSERT_TRUE(bank);
-    window = std::make_unique<Test_Nach>(std::move(*bank), Services{messages, popups, end, clock, 1u}, false);
+    window = std::make_unique<Test_Nach>(std::move(*bank),
+                                         Services{messages, popups, end, clock, 1u}, false);
     const std::map<QWidget*, QRect> designed = places();
     window->Resize();
     EXPECT_EQ(places(), designed);
