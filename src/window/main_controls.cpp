@@ -68,12 +68,13 @@ QPlainTextEdit* text_box(Builder& b, int index, Twips at, const QString& text, c
                          QFont font, int back, int fore, bool locked)
 {
     auto* box = b.place(new QPlainTextEdit(b.controls.client), QStringLiteral("Text_otg(%1)").arg(index), at);
-    box->setPlainText(text);
-    box->setToolTip(tooltip);
+    // Font and scroll bar first: the text is laid out once, when it is set.
     box->setFont(font);
-    box->setReadOnly(locked);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setPlainText(text);
+    box->setToolTip(tooltip);
+    box->setReadOnly(locked);
     Builder::colours(box, back, fore, QPalette::Base, QPalette::Text);
     box->viewport()->setCursor(index == 7 ? Qt::ArrowCursor : Qt::WhatsThisCursor);
     return box;
@@ -83,9 +84,9 @@ QLineEdit* student_box(Builder& b, int index, Twips at, const QString& text, con
                        double points)
 {
     auto* box = b.place(new QLineEdit(b.controls.client), QStringLiteral("Text_Dru(%1)").arg(index), at);
+    box->setFont(b.font(points));
     box->setText(text);
     box->setToolTip(tooltip);
-    box->setFont(b.font(points));
     Builder::colours(box, 5850460, Answer_Box_Text, QPalette::Base, QPalette::Text);
     if (index > 0) {
         box->setAlignment(Qt::AlignCenter);
@@ -191,9 +192,10 @@ void build_buttons(Builder& b)
                                   QStringLiteral(" Позволява връщане към предходен въпрос за корекция/преглед "));
     c.cmdTest[4] = command_button(b, 4, {4450, 6600, 690, 400}, QString(),
                                   QStringLiteral(" Позволява преминаване към следващ въпрос "));
+    // The arrows only at the size a button shows, not the style's every size of them.
     const QStyle* style = QApplication::style();
-    c.cmdTest[3]->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
-    c.cmdTest[4]->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
+    c.cmdTest[3]->setIcon(style->standardPixmap(QStyle::SP_ArrowLeft));
+    c.cmdTest[4]->setIcon(style->standardPixmap(QStyle::SP_ArrowRight));
     for (int i : {3, 4}) {
         c.cmdTest[i]->setCursor(Qt::SizeHorCursor);
         c.cmdTest[i]->setPalette(QApplication::palette());  // picture buttons keep the system face
@@ -486,6 +488,8 @@ Main_Controls build_main_controls(QMainWindow& window, double twips_per_pixel)
 {
     Builder b(window, twips_per_pixel);
     auto& c = b.controls;
+    // The window's font before its controls, which are made in it and need no change after.
+    window.setFont(b.font(12));
     c.client = new QWidget(&window);
     c.client->setObjectName(QStringLiteral("Test_Nach_client"));
     c.client->resize(b.pixels(Design_Width), b.pixels(Design_Height));

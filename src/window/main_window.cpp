@@ -20,9 +20,6 @@ Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QW
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvizbor.png")));
     // A caption without control box, minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPointSize(12);
-    setFont(font);
     connect_events();
 }
 
