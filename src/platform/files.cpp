@@ -19,14 +19,18 @@ QString errno_text(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-void sync_folder_of(const QString& path)
+std::optional<QString> sync_folder_of(const QString& path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return errno_text(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        return errno_text(error);
+    return std::nullopt;
 }
 
 // One write call; a short write is continued so that no half line stays behind.
@@ -106,7 +110,7 @@ std::optional<QString> Lock_File::create(const QString& path)
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             path_ = path;
-            sync_folder_of(path);
+            folder_synced_ = false;
             return std::nullopt;
         }
         reason = errno_text(errno);
@@ -116,10 +120,20 @@ std::optional<QString> Lock_File::create(const QString& path)
     return reason;
 }
 
+std::optional<QString> Lock_File::sync_folder()
+{
+    if (fd_ < 0 || folder_synced_)
+        return std::nullopt;
+    const auto failure = sync_folder_of(path_);
+    folder_synced_ = !failure;
+    return failure;
+}
+
 void Lock_File::finish()
 {
     if (fd_ < 0)
         return;
+    sync_folder();
     write_all(fd_, " \r\n");
     ::fdatasync(fd_);
     close_file();

@@ -31,8 +31,13 @@ public:
     ~Lock_File();  // a kill or a crash leaves the empty file behind
 
     // Creates or empties the file and takes the lock, retrying a few times; the reason on failure.
+    // The file's name reaches the disk with sync_folder(), which the program calls once its
+    // window is on the screen, or at the latest when the run ends.
     std::optional<QString> create(const QString& path);
     bool is_open() const { return fd_ >= 0; }
+    // Syncs the folder once after create(); the reason when that failed.
+    std::optional<QString> sync_folder();
+    bool folder_synced() const { return folder_synced_; }
 
     // Orderly end without the exit command: the line of a finished run reaches the disk.
     void finish();
@@ -43,6 +48,7 @@ private:
     void close_file();
     int fd_ = -1;
     QString path_;
+    bool folder_synced_ = false;
 };
 
 }  // namespace kvizbor

@@ -61,12 +61,25 @@ void Test_Nach::Create_Lock()
     if (state_.Drive_Type != Fixed)
         return;
     const QString file = real_path(state_.Lock_Path);
-    if (const auto reason = lock_.create(file)) {
-        const QString text = lock_failure_text(QDir::toNativeSeparators(file), *reason,
-                                               QDir::toNativeSeparators(state_.test_folder));
-        services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
-        end_program(Lock_Failure_Status);
-    }
+    if (const auto reason = lock_.create(file))
+        lock_failure(*reason);
+}
+
+void Test_Nach::Sync_Lock_Folder()
+{
+    if (ended_)
+        return;
+    if (const auto reason = lock_.sync_folder())
+        lock_failure(*reason);
+}
+
+void Test_Nach::lock_failure(const QString& reason)
+{
+    const QString file = real_path(state_.Lock_Path);
+    const QString text = lock_failure_text(QDir::toNativeSeparators(file), reason,
+                                           QDir::toNativeSeparators(state_.test_folder));
+    services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
+    end_program(Lock_Failure_Status);
 }
 
 void Test_Nach::Check_Repeat_Interval()
