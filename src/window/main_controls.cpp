@@ -237,12 +237,13 @@ void build_student_fields(Builder& b)
     const std::array<int, 2> lefts = {8000, 8950};
     for (int i = 0; i <= 1; ++i) {
         auto* combo = b.place(new QComboBox(c.client), QStringLiteral("klas(%1)").arg(i), {lefts[i], 7050, 900, 405});
+        combo->setFont(
+            b.font(12)); // before the items, which its list lays out anew on a font change
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(lists[i]);
         combo->setCurrentIndex(-1);
         combo->setToolTip(tooltips[i]);
-        combo->setFont(b.font(12));
         Builder::colours(combo, 5850460, 0, QPalette::Base, QPalette::Text);
         combo->resize(combo->width(), combo->sizeHint().height());  // its height follows the font
         c.klas[i] = combo;
