@@ -41,6 +41,9 @@ public:
         f.setPointSizeF(points);
         f.setBold(bold);
         f.setItalic(italic);
+        // Glyphs on whole pixels, as the classroom's Windows drew them: each glyph is drawn once,
+        // not at every sub-pixel place it meets, which also halves the glyphs of the first frame.
+        f.setHintingPreference(QFont::PreferFullHinting);
         return f;
     }
 
