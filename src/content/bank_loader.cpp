@@ -356,8 +356,12 @@ void Bank_Reader::read()
         return;
     }
     read_test_file();
-    const std::set<int> questions =
-        match_question_files(dir_.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name));
+    // A name filter would match with a regular expression: the names are few, and plain.
+    QStringList texts;
+    for (const QString& name : dir_.entryList(QDir::Files, QDir::Name))
+        if (name.endsWith(u".txt", Qt::CaseInsensitive))
+            texts.append(name);
+    const std::set<int> questions = match_question_files(texts);
     // With a faulty number of questions every question file is still checked.
     for (const int q : questions)
         if (question_count_ == 0 || q <= question_count_)
