@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI: builds the Debian package, installs it with its dependencies as on a classroom machine,
-# checks that both programs start from PATH, and removes the package again.
+# checks that its programs start from PATH and that kvizbor-bank packs a test of one's own with the
+# installed program, and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packaging/build-deb.sh
@@ -42,4 +43,23 @@ program=$!
 sleep 2
 kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended within 2 s"; }
 [ -f ZX_TEMA5.0AS ] || fail "kvizbor runs but took no lock file in $PWD"
-echo "check-deb: $package installs, and kvizbor and kvizbor-cfg start from PATH"
+
+# A test of one's own as the guide makes it: a GIFT file imported, packed with the installed
+# program and started from its TEST folder, where it takes the lock file of its own test code.
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+program=
+[ "$(command -v kvizbor-bank)" = /usr/bin/kvizbor-bank ] || fail "kvizbor-bank is not installed in /usr/bin"
+mkdir -p "$work/own/TEST"
+cd "$work/own"
+for q in 1 2 3 4 5; do printf '::В%s::Колко е %s + 1? {=%s ~0 ~9}\n\n' $q $q $((q + 1)); done > proba.gift
+kvizbor-bank import proba.gift -o bank --id PROBA || fail "kvizbor-bank import failed"
+kvizbor-bank pack bank -o TEST/proba || fail "kvizbor-bank pack failed"
+printf 'test_id = PROBA\nversion = 1.36\n' > settings
+kvizbor-cfg write settings TEST/PROBA.CFG || fail "kvizbor-cfg write failed for PROBA"
+cd TEST
+QT_QPA_PLATFORM=offscreen ./proba &
+program=$!
+for _ in $(seq 100); do [ -f PROBA.0AS ] && break; sleep 0.1; done
+[ -f PROBA.0AS ] || fail "the packed program took no lock file in $PWD"
+echo "check-deb: $package installs, kvizbor and kvizbor-cfg start from PATH, kvizbor-bank packs a test"

@@ -196,16 +196,6 @@ bool is_weight(QStringView text)
                      : is_whole_number(text.left(point)) && is_whole_number(text.mid(point + 1));
 }
 
-// Up to 30 Latin letters, digits, _ and -.
-bool is_test_identifier(QStringView text)
-{
-    return !text.isEmpty() && text.size() <= 30 &&
-           std::all_of(text.begin(), text.end(), [](QChar c) {
-               return is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                      c == u'_' || c == u'-';
-           });
-}
-
 // A section header, [Name] or [Name(n)] with one to three digits, and blanks after it.
 struct Header {
     QStringView name;
@@ -306,7 +296,7 @@ struct Picture_Use {
 
 class Bank_Reader {
 public:
-    explicit Bank_Reader(const QString& folder) : dir_(folder) {}
+    explicit Bank_Reader(const Bank_Files& files) : files_(files) {}
 
     void read();
 
@@ -333,7 +323,9 @@ private:
     void store_entry_lists(const Parsed_File& file, int entry);
     void store_fields();
 
-    QDir dir_;
+    QString path_of(const QString& name) const { return QDir(files_.root).filePath(name); }
+
+    const Bank_Files& files_;
     int question_count_ = 0;  // 0 while the metadata has none
     int answer_count_ = Key_Answers;
     int count_line_ = 0;  // the metadata line of the number of questions
@@ -351,17 +343,12 @@ void Bank_Reader::fault(const QString& path, int line, const QString& text)
 
 void Bank_Reader::read()
 {
-    if (!dir_.exists()) {
-        fault(dir_.path(), 0, QStringLiteral("папката на банката не съществува"));
+    if (!files_.found) {
+        fault(files_.root, 0, QStringLiteral("папката на банката не съществува"));
         return;
     }
     read_test_file();
-    // A name filter would match with a regular expression: the names are few, and plain.
-    QStringList texts;
-    for (const QString& name : dir_.entryList(QDir::Files, QDir::Name))
-        if (name.endsWith(u".txt", Qt::CaseInsensitive))
-            texts.append(name);
-    const std::set<int> questions = match_question_files(texts);
+    const std::set<int> questions = match_question_files(files_.names(QString()));
     // With a faulty number of questions every question file is still checked.
     for (const int q : questions)
         if (question_count_ == 0 || q <= question_count_)
@@ -376,18 +363,18 @@ void Bank_Reader::read()
 
 std::optional<Parsed_File> Bank_Reader::parse(const QString& name, File_Kind kind)
 {
-    const QString path = dir_.filePath(name);
-    QFile source(path);
-    if (!source.exists()) {
+    const QString path = path_of(name);
+    if (const auto unreadable = files_.unreadable.find(name);
+        unreadable != files_.unreadable.end()) {
+        fault(path, 0, QStringLiteral("файлът не може да се прочете: ") + unreadable->second);
+        return std::nullopt;
+    }
+    const auto source = files_.files.find(name);
+    if (source == files_.files.end()) {
         fault(path, 0, QStringLiteral("липсва файлът"));
         return std::nullopt;
     }
-    if (!source.open(QIODevice::ReadOnly)) {
-        fault(path, 0, QStringLiteral("файлът не може да се прочете: ") + source.errorString());
-        return std::nullopt;
-    }
-    const QByteArray bytes = source.readAll();
-    QByteArrayView content(bytes);
+    QByteArrayView content(source->second);
     if (content.startsWith("\xEF\xBB\xBF"))
         content = content.sliced(3);
     if (content.endsWith('\n'))
@@ -590,7 +577,7 @@ void Bank_Reader::read_metadata(const Parsed_File& file)
         return;
     }
     const Located& test_id = metadata->items[3];
-    if (!is_test_identifier(test_id.text))
+    if (!is_valid_test_id(test_id.text))
         fault(file.path, test_id.line,
               QStringLiteral("кодът на теста дава имената на файловете му: до 30 латински букви, "
                              "цифри, _ и -, без интервали"));
@@ -617,14 +604,14 @@ void Bank_Reader::read_metadata(const Parsed_File& file)
 std::set<int> Bank_Reader::match_question_files(const QStringList& names)
 {
     std::set<int> questions;
-    const QString test_path = dir_.filePath(Test_File);
+    const QString test_path = path_of(Test_File);
     for (const QString& name : names) {
         if (name == Test_File || name == Effects_File)
             continue;
         const int q = question_file_number(name);
         if (q < 1 || q > Most_Questions) {
             fault(
-                dir_.filePath(name), 0,
+                path_of(name), 0,
                 QStringLiteral("непознат файл: въпросите се пишат във файлове q01.txt до q70.txt, "
                                "а освен тях има само test.txt и effects.txt"));
             continue;
@@ -807,12 +794,10 @@ void Bank_Reader::read_effect(const Parsed_File& file, const Section& effect, in
 
 void Bank_Reader::read_pictures()
 {
-    const QDir folder(dir_.filePath(Pictures_Folder));
     std::set<std::pair<Picture_Set, int>> found;
-    const QStringList names =
-        folder.exists() ? folder.entryList(QDir::Files, QDir::Name) : QStringList();
-    for (const QString& name : names) {
-        const QString path = folder.filePath(name);
+    for (const QString& name : files_.names(Pictures_Folder)) {
+        const QString file_name = Pictures_Folder + u'/' + name;
+        const QString path = path_of(file_name);
         const std::optional<Picture_Name> picture = parse_picture_name(name);
         if (!picture || picture->entry > Most_Questions) {
             fault(path, 0,
@@ -825,12 +810,12 @@ void Bank_Reader::read_pictures()
             fault(path, 0, QStringLiteral("картината е дадена два пъти, с различни окончания"));
             continue;
         }
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            fault(path, 0, QStringLiteral("файлът не може да се прочете: ") + source.errorString());
+        if (const auto unreadable = files_.unreadable.find(file_name);
+            unreadable != files_.unreadable.end()) {
+            fault(path, 0, QStringLiteral("файлът не може да се прочете: ") + unreadable->second);
             continue;
         }
-        const QByteArray encoded = source.readAll();
+        const QByteArray& encoded = files_.files.at(file_name);
         if (!encoded.startsWith("\xFF\xD8\xFF") && !encoded.startsWith("\x89PNG\r\n\x1A\n"))
             fault(path, 0, QStringLiteral("файлът не е картина във формат JPEG или PNG"));
         else
@@ -882,16 +867,74 @@ void Bank_Reader::store_fields()
 
 }  // namespace
 
-std::vector<Bank_Error> check_bank(const QString& folder)
+bool is_valid_test_id(const QString& id)
 {
-    Bank_Reader reader(folder);
+    return !id.isEmpty() && id.size() <= 30 && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+               c == u'-';
+    });
+}
+
+QStringList Bank_Files::names(const QString& folder) const
+{
+    const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
+    QStringList result;
+    const auto take = [&](const QString& name) {
+        if (name.startsWith(prefix) && !QStringView(name).mid(prefix.size()).contains(u'/'))
+            result.append(name.mid(prefix.size()));
+    };
+    for (const auto& file : files)
+        take(file.first);
+    for (const auto& file : unreadable)
+        take(file.first);
+    result.sort();
+    return result;
+}
+
+Bank_Files read_bank_folder(const QString& folder)
+{
+    const QDir top(folder);
+    Bank_Files result{folder, top.exists(), {}, {}};
+    // The text files are picked by their ending: a name filter would match with a regular
+    // expression, and the program reads its compiled-in bank at every start.
+    const auto read_all = [&](const QDir& dir, bool text_only, const QString& prefix) {
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (text_only && !name.endsWith(u".txt", Qt::CaseInsensitive))
+                continue;
+            QFile source(dir.filePath(name));
+            if (source.open(QIODevice::ReadOnly))
+                result.files[prefix + name] = source.readAll();
+            else
+                result.unreadable[prefix + name] = source.errorString();
+        }
+    };
+    read_all(top, true, QString());
+    const QDir pictures(top.filePath(Pictures_Folder));
+    if (pictures.exists())
+        read_all(pictures, false, Pictures_Folder + u'/');
+    return result;
+}
+
+std::vector<Bank_Error> check_bank(const Bank_Files& files)
+{
+    Bank_Reader reader(files);
     reader.read();
     return reader.faults;
 }
 
+std::vector<Bank_Error> check_bank(const QString& folder)
+{
+    return check_bank(read_bank_folder(folder));
+}
+
 std::optional<Question_Bank> load_bank(const QString& folder, Bank_Error* error)
 {
-    Bank_Reader reader(folder);
+    return load_bank(read_bank_folder(folder), error);
+}
+
+std::optional<Question_Bank> load_bank(const Bank_Files& files, Bank_Error* error)
+{
+    Bank_Reader reader(files);
     reader.read();
     if (!reader.faults.empty()) {
         if (error != nullptr)

@@ -54,6 +54,23 @@ struct Bank_Error {
 // "FILE:LINE: text", or "FILE: text" when the fault is not on one line.
 QString error_text(const Bank_Error& error);
 
+// The files of a bank read into memory, from a folder or from a packed program: the .txt files
+// of the top folder and every file of pictures/, by their names inside the bank ("test.txt",
+// "pictures/W00.jpg").
+struct Bank_Files {
+    QString root;        // the folder or the packed program, for messages
+    bool found = false;  // false: the folder does not exist
+    std::map<QString, QByteArray> files;
+    std::map<QString, QString> unreadable;  // name and the reason it could not be read
+
+    // The names of the files (readable or not) directly in folder ("" for the top), sorted.
+    QStringList names(const QString& folder) const;
+};
+
+Bank_Files read_bank_folder(const QString& folder);
+std::optional<Question_Bank> load_bank(const Bank_Files& files, Bank_Error* error);
+std::vector<Bank_Error> check_bank(const Bank_Files& files);
+
 // Loads and validates a bank folder: a real folder or the compiled-in ":/bank".
 // Returns nothing and fills error (when given) with the first fault when the bank is faulty.
 std::optional<Question_Bank> load_bank(const QString& folder, Bank_Error* error);
@@ -63,6 +80,9 @@ std::vector<Bank_Error> check_bank(const QString& folder);
 
 // The folder of the bank compiled into the program.
 inline const QString compiled_bank_folder = QStringLiteral(":/bank");
+
+// A test code names the test's files: up to 30 Latin letters, digits, "_" and "-".
+bool is_valid_test_id(const QString& id);
 
 // Metadata item 0 to 5 of List_awtori(0), with the counts clamped.
 struct Test_Info {

@@ -1,5 +1,6 @@
 #include "window/program.h"
 
+#include "content/bank_pack.h"
 #include "content/shipped_bank.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ bool Program::load_bank(const char* program_name)
 {
     kvizbor_init_shipped_bank();
     Bank_Error error;
-    bank_ = kvizbor::load_bank(compiled_bank_folder, &error);
+    bank_ = load_program_bank(&error);
     if (!bank_)
         std::fprintf(stderr, "%s: %s\n", program_name, qPrintable(error_text(error)));
     return bank_.has_value();

@@ -4,6 +4,8 @@
 #   fuzz_settings_text  those example settings and the commented text of kvizbor-cfg init
 #   fuzz_bank           the shipped bank, and its metadata and first five questions with pictures
 #                       and one reveal effect
+#   fuzz_question_import  the GIFT file of the pack test, the shipped bank exported as GIFT and
+#                       a small Aiken file (the first byte chooses the format: 0 GIFT, 1 Aiken)
 # kvizbor-cfg is built in the normal build folder BUILD (default build-fuzzhelp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,7 +19,8 @@ cfg=$build/tools/kvizbor-cfg/kvizbor-cfg
 bank_tool=$build/tools/kvizbor-bank/kvizbor-bank
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/fuzz_config "$corpus"/fuzz_settings_text "$corpus"/fuzz_bank
+mkdir -p "$corpus"/fuzz_config "$corpus"/fuzz_settings_text "$corpus"/fuzz_bank \
+         "$corpus"/fuzz_question_import
 for settings in "$root"/tools/kvizbor-cfg/examples/*.settings; do
   name=$(basename "$settings" .settings)
   cp "$settings" "$corpus/fuzz_settings_text/$name.settings"
@@ -51,5 +54,14 @@ printf '\x89PNG\r\n\x1a\n' >"$small/pictures/O01.png"
 } >"$small/effects.txt"
 "$bank_tool" check "$small"
 "$fuzz/pack_bank.py" "$small" "$corpus/fuzz_bank/five_with_pictures.bank"
+
+imports=$corpus/fuzz_question_import
+{ printf '\0'; cat "$root/tests/pack/sample.gift"; } >"$imports/sample.gift"
+"$bank_tool" export "$shipped" -o "$small/zx_tema5.gift" >/dev/null
+{ printf '\0'; cat "$small/zx_tema5.gift"; } >"$imports/zx_tema5.gift"
+{
+  printf '\1'
+  for q in 1 2 3 4 5; do printf 'Колко е %d + 1?\nA. %d\nB) 0\nC. 9\nANSWER: A\n\n' $q $((q + 1)); done
+} >"$imports/five.aiken"
 
 du -sb "$corpus"

@@ -1,6 +1,7 @@
 // kvizbor-drive: the real main window on Qt's offscreen platform, driven by a script on standard
 // input; events go to standard output, one JSON object a line.
 
+#include "content/bank_pack.h"
 #include "content/question_bank.h"
 #include "content/shipped_bank.h"
 #include "driver.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
 
     kvizbor_init_shipped_bank();
     kvizbor::Bank_Error error;
-    auto bank = kvizbor::load_bank(options.bank, &error);
+    auto bank = kvizbor::load_bank_or_pack(options.bank, &error);
     if (!bank) {
         std::fprintf(stderr, "kvizbor-drive: %s:%d: %s\n", qPrintable(error.file), error.line, qPrintable(error.text));
         return 2;

@@ -1,0 +1,245 @@
+#include "content/bank_pack.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstdint>
+
+namespace kvizbor {
+namespace {
+
+constexpr qsizetype Marker_Size = 24;
+constexpr qsizetype Offset_Size = 8;
+
+// The slot of this program. kvizbor-bank finds it in a copy of the program by its marker and
+// writes the place of the bank into it; volatile, so that the compiler reads the bytes of the
+// file instead of folding the zeros in.
+struct Pack_Slot {
+    char marker[Marker_Size];
+    unsigned char offset[Offset_Size];
+};
+[[gnu::used]] const volatile Pack_Slot carried_pack_slot = {
+    {'k', 'v', 'i', 'z', 'b', 'o', 'r', ':', 'p', 'a', 'c', 'k',
+     'e', 'd', '-', 'b', 'a', 'n', 'k', ':', 's', 'l', 'o', 't'},
+    {}};
+
+// The marker, copied from the slot at run time, so that the program holds it only once.
+QByteArray slot_marker()
+{
+    QByteArray marker(Marker_Size, '\0');
+    for (qsizetype i = 0; i < Marker_Size; ++i)
+        marker[i] = carried_pack_slot.marker[std::size_t(i)];
+    return marker;
+}
+
+std::uint64_t own_bank_offset()
+{
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < Offset_Size; ++i)
+        offset |= std::uint64_t(carried_pack_slot.offset[i]) << (8 * i);
+    return offset;
+}
+
+const QByteArray Envelope_Mark = QByteArrayLiteral("KVZBANK1");
+constexpr qsizetype Hash_Size = 32;
+constexpr qsizetype Envelope_Size = 8 + 8 + Hash_Size;
+
+void put_number(QByteArray& bytes, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t get_number(QByteArrayView bytes, qsizetype at, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+QByteArray sha256(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+const QString damaged = QStringLiteral(
+    "тестът, който програмата носи, е повреден или непълен (файлът е скъсен или променен): "
+    "програмата не задава тест; направете я отново с kvizbor-bank pack");
+
+// The bank behind the envelope at offset. file_size is the whole file's length; read gives
+// length bytes at a position.
+template <typename Read>
+std::optional<Bank_Files> open_envelope(const QString& root, std::uint64_t offset,
+                                        std::uint64_t file_size, Read read, QString* reason)
+{
+    const auto fail = [&](const QString& text) {
+        if (reason != nullptr)
+            *reason = text;
+        return std::nullopt;
+    };
+    if (file_size < offset || file_size - offset < std::uint64_t(Envelope_Size))
+        return fail(damaged);
+    const QByteArray envelope = read(qint64(offset), Envelope_Size);
+    if (envelope.size() != Envelope_Size || !envelope.startsWith(Envelope_Mark))
+        return fail(damaged);
+    const std::uint64_t length = get_number(envelope, 8, 8);
+    if (length != file_size - offset - std::uint64_t(Envelope_Size))
+        return fail(damaged);
+    const QByteArray archive = read(qint64(offset) + Envelope_Size, qint64(length));
+    if (std::uint64_t(archive.size()) != length || sha256(archive) != envelope.mid(16))
+        return fail(damaged);
+    std::optional<Bank_Files> files = read_bank_archive(archive, root);
+    if (!files)
+        return fail(damaged);
+    return files;
+}
+
+// A file of the bank's top folder or of pictures/. Checked by hand: a packed program reads its
+// archive at every start.
+bool is_bank_file_name(QStringView name)
+{
+    const QStringView file = name.startsWith(u"pictures/") ? name.sliced(9) : name;
+    return !file.isEmpty() && !file.contains(u'/');
+}
+
+} // namespace
+
+QByteArray bank_archive(const Bank_Files& files)
+{
+    QByteArray archive;
+    put_number(archive, files.files.size(), 4);
+    for (const auto& [name, bytes] : files.files) {
+        const QByteArray encoded_name = name.toUtf8();
+        put_number(archive, std::uint64_t(encoded_name.size()), 4);
+        archive += encoded_name;
+        put_number(archive, std::uint64_t(bytes.size()), 8);
+        archive += bytes;
+    }
+    return archive;
+}
+
+std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QString& root)
+{
+    Bank_Files files{root, true, {}, {}};
+    qsizetype at = 0;
+    const auto take = [&](qsizetype size) {
+        const bool fits = size >= 0 && size <= archive.size() - at;
+        const qsizetype start = at;
+        at = fits ? at + size : archive.size() + 1;
+        return fits ? archive.sliced(start, size) : QByteArrayView();
+    };
+    const auto number = [&](int size) {
+        const QByteArrayView bytes = take(size);
+        return at > archive.size() ? 0 : get_number(bytes, 0, size);
+    };
+    const std::uint64_t count = number(4);
+    for (std::uint64_t i = 0; i < count && at <= archive.size(); ++i) {
+        const QString name = QString::fromUtf8(take(qsizetype(number(4))));
+        const std::uint64_t size = number(8);
+        const QByteArrayView bytes =
+            take(size > std::uint64_t(archive.size()) ? -1 : qsizetype(size));
+        if (at > archive.size() || !is_bank_file_name(name) || name.contains(u"..") ||
+            files.files.contains(name))
+            return std::nullopt;
+        files.files[name] = bytes.toByteArray();
+    }
+    if (at != archive.size())
+        return std::nullopt;
+    return files;
+}
+
+bool has_bank_slot(QByteArrayView program)
+{
+    return program.indexOf(slot_marker()) >= 0;
+}
+
+std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
+                                              QString* reason)
+{
+    const QByteArray marker = slot_marker();
+    const qsizetype slot = program.indexOf(marker);
+    if (slot < 0 || program.indexOf(marker, slot + 1) >= 0) {
+        if (reason != nullptr)
+            *reason = QStringLiteral("файлът не е програмата kvizbor (липсва мястото за тест)");
+        return std::nullopt;
+    }
+    const qsizetype offset_at = slot + Marker_Size;
+    std::uint64_t old_offset = get_number(program, offset_at, Offset_Size);
+    if (old_offset == 0 || old_offset > std::uint64_t(program.size()))
+        old_offset = std::uint64_t(program.size());
+
+    QByteArray packed = program.first(qsizetype(old_offset)).toByteArray();
+    QByteArray offset;
+    put_number(offset, old_offset, Offset_Size);
+    packed.replace(offset_at, Offset_Size, offset);
+    const QByteArray archive = bank_archive(bank);
+    packed += Envelope_Mark;
+    put_number(packed, std::uint64_t(archive.size()), 8);
+    packed += sha256(archive);
+    packed += archive;
+    return packed;
+}
+
+std::optional<Bank_Files> read_packed_program(const QString& path, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason != nullptr)
+            *reason = QStringLiteral("файлът не може да се прочете: ") + file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    const qsizetype slot = bytes.indexOf(slot_marker());
+    const std::uint64_t offset = slot < 0 || bytes.size() - slot < Marker_Size + Offset_Size
+                                     ? 0
+                                     : get_number(bytes, slot + Marker_Size, Offset_Size);
+    if (offset == 0) {
+        if (reason != nullptr)
+            *reason = QStringLiteral("файлът не е програма, която носи тест (kvizbor-bank pack)");
+        return std::nullopt;
+    }
+    const auto read = [&](qint64 at, qint64 length) { return bytes.mid(at, length); };
+    return open_envelope(path, offset, std::uint64_t(bytes.size()), read, reason);
+}
+
+std::optional<Question_Bank> load_program_bank(Bank_Error* error)
+{
+    const std::uint64_t offset = own_bank_offset();
+    if (offset == 0)
+        return load_bank(compiled_bank_folder, error);
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    QFile file(QStringLiteral("/proc/self/exe"));
+    QString reason = damaged;
+    std::optional<Bank_Files> files;
+    if (file.open(QIODevice::ReadOnly)) {
+        const auto read = [&](qint64 at, qint64 length) {
+            return file.seek(at) ? file.read(length) : QByteArray();
+        };
+        files = open_envelope(self, offset, std::uint64_t(file.size()), read, &reason);
+    }
+    if (!files) {
+        if (error != nullptr)
+            *error = Bank_Error{self, 0, reason};
+        return std::nullopt;
+    }
+    return load_bank(*files, error);
+}
+
+std::optional<Question_Bank> load_bank_or_pack(const QString& path, Bank_Error* error)
+{
+    if (!QFileInfo(path).isFile())
+        return load_bank(path, error);
+    QString reason;
+    const std::optional<Bank_Files> files = read_packed_program(path, &reason);
+    if (!files) {
+        if (error != nullptr)
+            *error = Bank_Error{path, 0, reason};
+        return std::nullopt;
+    }
+    return load_bank(*files, error);
+}
+
+} // namespace kvizbor

@@ -1,0 +1,40 @@
+#pragma once
+// A program that carries its own test, made without a compiler: the installed program with a
+// checked bank appended behind it. The program holds a slot that tells where the bank begins
+// (0 in a program that carries none); behind the program come a fixed envelope (a mark, the
+// length and the SHA-256 of the bank) and the bank's files. A packed program whose length or
+// checksum does not match its envelope is damaged and never runs a test.
+
+#include "content/question_bank.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kvizbor {
+
+// The bank's files as one block of bytes, and back; none when the block is malformed.
+QByteArray bank_archive(const Bank_Files& files);
+std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QString& root);
+
+// The program with the bank behind it. program may itself be packed: its old bank is left
+// out. Gives the bytes, or none with the reason when the program has no slot for a bank.
+std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
+                                              QString* reason);
+
+// Whether bytes are the program kvizbor (packed or not): it holds the slot for a bank.
+bool has_bank_slot(QByteArrayView program);
+
+// The bank that the packed program at path carries; none with the reason when the file is no
+// packed program or its bank is damaged or cut short.
+std::optional<Bank_Files> read_packed_program(const QString& path, QString* reason);
+
+// The bank of the running program: the one it carries, or else the compiled-in ":/bank"
+// (kvizbor_init_shipped_bank() must have run). A damaged bank it carries is a fault.
+std::optional<Question_Bank> load_program_bank(Bank_Error* error);
+
+// A bank folder, or the bank that a packed program carries.
+std::optional<Question_Bank> load_bank_or_pack(const QString& path, Bank_Error* error);
+
+} // namespace kvizbor
