@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev valgrind
   fonts-liberation2
   python3 xvfb xauth x11-xkb-utils imagemagick xdotool
   dpkg-dev file
