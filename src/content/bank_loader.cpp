@@ -95,6 +95,7 @@ struct Section {
     QStringList texts() const
     {
         QStringList result;
+        result.reserve(static_cast<qsizetype>(items.size()));  // the bank keeps the lists
         for (const Located& item : items)
             result.append(item.text);
         return result;
