@@ -6,6 +6,8 @@
 #include <QStyle>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace kvizbor {
 namespace {
@@ -35,15 +37,20 @@ public:
         return widget;
     }
 
-    QFont font(double points, bool bold = false, bool italic = false) const
+    // The designed fonts, each made once and shared by every control that shows it, so that
+    // each is resolved once.
+    const QFont& font(double points, bool bold = false, bool italic = false)
     {
-        QFont f(Design_Font);
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        f.setItalic(italic);
-        // Glyphs on whole pixels, as the classroom's Windows drew them: each glyph is drawn once,
-        // not at every sub-pixel place it meets, which also halves the glyphs of the first frame.
-        f.setHintingPreference(QFont::PreferFullHinting);
+        const auto [made, fresh] = fonts_.try_emplace({points, bold, italic}, Design_Font);
+        QFont& f = made->second;
+        if (fresh) {
+            f.setPointSizeF(points);
+            f.setBold(bold);
+            f.setItalic(italic);
+            // Glyphs on whole pixels, as the classroom's Windows drew them: each glyph is drawn
+            // once, not at every sub-pixel place it meets.
+            f.setHintingPreference(QFont::PreferFullHinting);
+        }
         return f;
     }
 
@@ -65,10 +72,13 @@ public:
     QMainWindow& window_;
     double tpp_;
     Main_Controls controls;
+
+private:
+    std::map<std::tuple<double, bool, bool>, QFont> fonts_;
 };
 
-QPlainTextEdit* text_box(Builder& b, int index, Twips at, const QString& text, const QString& tooltip,
-                         QFont font, int back, int fore, bool locked)
+QPlainTextEdit* text_box(Builder& b, int index, Twips at, const QString& text,
+                         const QString& tooltip, const QFont& font, int back, int fore, bool locked)
 {
     auto* box = b.place(new QPlainTextEdit(b.controls.client), QStringLiteral("Text_otg(%1)").arg(index), at);
     // Font and scroll bar first: the text is laid out once, when it is set.
