@@ -100,6 +100,9 @@ void Test_Nach::show_maximised()
     // Without a window manager showMaximized() alone leaves the window small: fill the screen too.
     setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     new After_First_Frame(*this);
+    // A window that is not painted (hidden by the session at start) syncs all the same.
+    constexpr int Latest_Sync_Ms = 1000;
+    QTimer::singleShot(Latest_Sync_Ms, this, &Test_Nach::Sync_Lock_Folder);
     showMaximized();
 }
 

@@ -25,6 +25,14 @@ TEST_F(first_frame_window, the_lock_file_reaches_the_disk_once_the_first_frame_i
     EXPECT_FALSE(w.ended());
 }
 
+TEST_F(first_frame_window, a_window_that_is_never_painted_syncs_the_lock_file_all_the_same)
+{
+    write_config({});
+    Test_Nach& w = start();
+    w.hide(); // as a session may keep it from the screen
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.lock_folder_synced(); }, 30000));
+}
+
 TEST_F(first_frame_window, a_run_that_ends_before_its_first_frame_still_syncs_the_lock_file)
 {
     write_config({});
