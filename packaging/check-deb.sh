@@ -29,6 +29,7 @@ fail() { echo "check-deb: $*" >&2; exit 1; }
 [ "$(command -v kvizbor)" = /usr/bin/kvizbor ] || fail "kvizbor is not installed in /usr/bin"
 [ "$(command -v kvizbor-cfg)" = /usr/bin/kvizbor-cfg ] || fail "kvizbor-cfg is not installed in /usr/bin"
 for file in /usr/share/applications/kvizbor.desktop /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
+            /usr/share/xsessions/kvizbor.desktop /usr/bin/kvizbor-session \
             /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings; do
   [ -f "$file" ] || fail "$file is missing"
 done
@@ -43,6 +44,10 @@ program=$!
 sleep 2
 kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvizbor ended within 2 s"; }
 [ -f ZX_TEMA5.0AS ] || fail "kvizbor runs but took no lock file in $PWD"
+# The report and its archive: Qt's SQLite driver comes with the package's dependencies.
+kvizbor-report "$work/TEST" --db "$work/archive.db" -o "$work/report" >/dev/null ||
+  fail "kvizbor-report failed"
+[ -f "$work/archive.db" ] && [ -f "$work/report/report.html" ] || fail "kvizbor-report wrote no archive or page"
 
 # A test of one's own as the guide makes it: a GIFT file imported, packed with the installed
 # program and started from its TEST folder, where it takes the lock file of its own test code.
@@ -62,4 +67,4 @@ QT_QPA_PLATFORM=offscreen ./proba &
 program=$!
 for _ in $(seq 100); do [ -f PROBA.0AS ] && break; sleep 0.1; done
 [ -f PROBA.0AS ] || fail "the packed program took no lock file in $PWD"
-echo "check-deb: $package installs, kvizbor and kvizbor-cfg start from PATH, kvizbor-bank packs a test"
+echo "check-deb: $package installs, kvizbor, kvizbor-cfg and kvizbor-report start from PATH, kvizbor-bank packs a test"

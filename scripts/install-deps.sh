@@ -4,11 +4,12 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libqt6sql6-sqlite
   libgtest-dev libbenchmark-dev valgrind
   fonts-liberation2
-  python3 xvfb xauth x11-xkb-utils imagemagick xdotool
-  dpkg-dev file
+  python3 xvfb xauth x11-xkb-utils x11-utils imagemagick xdotool xclip openbox wmctrl libxcb1-dev
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  dpkg-dev file chromium
 )
 
 missing=()

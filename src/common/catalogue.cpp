@@ -106,4 +106,23 @@ QString results_failure_text(const QString& results_file, const QString& reason)
         .arg(results_file, reason);
 }
 
+QString answer_name(int p, const QString& answer_text)
+{
+    const QString name = QStringLiteral("Отговор %1").arg(p);
+    const QString text = answer_text.simplified();
+    return text.isEmpty() ? name : name + QStringLiteral(": ") + text;
+}
+
+QString answer_mark_words(Answer_Mark mark)
+{
+    QStringList words;
+    if (mark.correct)
+        words << QStringLiteral("верен отговор");
+    if (mark.wrongly_chosen)
+        words << QStringLiteral("грешно избран");
+    if (mark.removed)
+        words << QStringLiteral("премахнат от помощта");
+    return words.join(QStringLiteral(", "));
+}
+
 }  // namespace kvizbor

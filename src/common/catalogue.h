@@ -56,4 +56,18 @@ std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Mess
 QString lock_failure_text(const QString& lock_file, const QString& reason, const QString& folder);
 QString results_failure_text(const QString& results_file, const QString& reason);
 
+// What a screen reader says of the answer at display position p (1 to 6): "Отговор 2", and with
+// the answer text shown, "Отговор 2: " and the text on one line.
+QString answer_name(int p, const QString& answer_text = {});
+
+// What the emphasis of an answer means, which the eye reads from bold and underline.
+struct Answer_Mark {
+    bool correct = false;        // bold after the explanation
+    bool wrongly_chosen = false; // underlined after the explanation
+    bool removed = false;        // underlined by the "?" aid
+};
+
+// The mark in words for a screen reader, "верен отговор" and so on; empty for an unmarked answer.
+QString answer_mark_words(Answer_Mark mark);
+
 }  // namespace kvizbor

@@ -34,10 +34,10 @@ QChar char_1251(unsigned char code)
 
 QString from_1251(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const char byte : bytes)
-        text.append(char_1251(static_cast<unsigned char>(byte)));
+        *out++ = char_1251(static_cast<unsigned char>(byte));
     return text;
 }
 

@@ -12,8 +12,14 @@ namespace {
 
 const QString line_end = QStringLiteral("\r\n");
 
-constexpr std::array<char16_t, 8> formula_starts = {u'=',      u'+',      u'-',      u'@',
-                                                    u'\uFF1D', u'\uFF0B', u'\uFF0D', u'\uFF20'};
+constexpr std::array<char16_t, 11> guarded_starts = {
+    u'=', u'+', u'-', u'@', u'\uFF1D', u'\uFF0B', u'\uFF0D', u'\uFF20', u'\t', u'\r', u'"'};
+
+bool needs_guard(QStringView text)
+{
+    return !text.isEmpty() && std::find(guarded_starts.begin(), guarded_starts.end(),
+                                        text[0].unicode()) != guarded_starts.end();
+}
 
 bool breaks_line(QChar ch)
 {
@@ -23,7 +29,7 @@ bool breaks_line(QChar ch)
 // A student's text as one field of one line of the file.
 QString student_field(QStringView text, QChar separator)
 {
-    QString field = guard_formula(Strip_Commas(text));
+    QString field = guard_cells(Strip_Commas(text), separator);
     for (QChar& ch : field) {
         if (ch == separator || breaks_line(ch))
             ch = u' ';
@@ -85,10 +91,20 @@ QString Strip_Commas(QStringView text)
 
 QString guard_formula(QStringView text)
 {
-    const bool formula = !text.isEmpty() && (std::find(formula_starts.begin(), formula_starts.end(),
-                                                       text[0].unicode()) != formula_starts.end() ||
-                                             text[0] == u'\t' || text[0] == u'\r');
-    return formula ? u'\'' + text.toString() : text.toString();
+    return needs_guard(text) ? u'\'' + text.toString() : text.toString();
+}
+
+QString guard_cells(QStringView text, QChar separator)
+{
+    QString guarded;
+    guarded.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool cell_start = i == 0 || text[i - 1] == separator || text[i - 1] == u';';
+        if (cell_start && needs_guard(text.sliced(i)))
+            guarded += u'\'';
+        guarded += text[i];
+    }
+    return guarded;
 }
 
 QString results_header_line(QChar separator, QDate date, QTime time, QStringView Answer_Order)
@@ -97,7 +113,7 @@ QString results_header_line(QChar separator, QDate date, QTime time, QStringView
                               QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'));
     const QString time_text = two_digits(time.hour()) + u':' + two_digits(time.minute()) + u':' +
                               two_digits(time.second());
-    const QStringList fields = {QStringLiteral("Име на теста"),
+    const QStringList fields = {results_layout::header_title,
                                 QStringLiteral("клас"),
                                 QStringLiteral("№ в клас"),
                                 QStringLiteral("Име презиме фамилия"),
@@ -115,7 +131,7 @@ QString results_header_line(QChar separator, QDate date, QTime time, QStringView
 QString results_summary_line(QChar separator, std::int16_t Percent_Correct, QStringView grade)
 {
     const QStringList fields = {
-        QStringLiteral("% успеваемост: "),  percent_box_text(Percent_Correct),
+        results_layout::summary_title,      percent_box_text(Percent_Correct),
         QStringLiteral("Словесна оценка "), grade.toString(),
         QStringLiteral(" Въпрос "),         QStringLiteral(" Отговор "),
         QStringLiteral(" Валидност "),      QStringLiteral("Тежест "),
@@ -149,7 +165,7 @@ QString results_question_line(QChar separator, QStringView Test_Id,
     return fields.join(separator);
 }
 
-QStringList argument_lines(QStringView argument)
+QStringList argument_lines(QStringView argument, QChar separator)
 {
     QString text = argument.toString();
     text.replace(line_end, QStringLiteral("\n"));
@@ -159,7 +175,7 @@ QStringList argument_lines(QStringView argument)
     }
     QStringList lines = text.split(u'\n');
     for (QString& line : lines)
-        line = guard_formula(line);
+        line = guard_cells(line, separator);
     return lines;
 }
 
@@ -185,7 +201,7 @@ QByteArray results_records_bytes(QChar separator, const Results_Records& records
         lines.append(results_question_line(separator, records.Test_Id, records.student, q,
                                            records.Answer_Count, entry.question));
         if (entry.argument)
-            lines.append(argument_lines(*entry.argument));
+            lines.append(argument_lines(*entry.argument, separator));
     }
     return results_bytes(lines);
 }

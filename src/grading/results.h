@@ -20,6 +20,44 @@
 
 namespace kvizbor {
 
+// The shape of the results lines, shared by their writer and every reader of the files.
+namespace results_layout {
+inline constexpr int header_fields = 12;
+inline constexpr int summary_fields = 11;
+inline constexpr int question_fields = 11;
+inline constexpr int code_length = 6; // answer and key fields, the digits padded with blanks
+inline constexpr int help_length = 5;
+// The first fields that tell a header line and a summary line from the question lines.
+inline const QString header_title = QStringLiteral("Име на теста");
+inline const QString summary_title = QStringLiteral("% успеваемост: ");
+inline constexpr QChar code_mark = u'_'; // between the validity and the key, before the help
+// Field positions, from 0.
+namespace header_field {
+inline constexpr int date = 6; // month-day-year
+inline constexpr int time = 8;
+inline constexpr int answer_order = 10;
+} // namespace header_field
+namespace summary_field {
+inline constexpr int percent = 1; // signed text and "%"
+inline constexpr int grade = 3;
+} // namespace summary_field
+namespace question_field {
+inline constexpr int test = 0;
+inline constexpr int class_name = 1;
+inline constexpr int number = 2;
+inline constexpr int name = 3;
+inline constexpr int question = 4;
+inline constexpr int answer = 5;
+inline constexpr int validity = 6; // validity, code_mark, key
+inline constexpr int weight = 7;
+inline constexpr int seconds = 8;
+inline constexpr int tries = 9;
+inline constexpr int help = 10; // code_mark, Help_Status
+} // namespace question_field
+inline const QString date_format = QStringLiteral("MM-dd-yyyy");
+inline const QString time_format = QStringLiteral("HH:mm:ss");
+} // namespace results_layout
+
 // Extension and field separator of a results file, by setting 36.
 struct Results_Format {
     QString extension; // ".CSV" or ".TXT"
@@ -40,8 +78,13 @@ std::optional<QString> results_file_name(QStringView Test_Id, const Test_Setting
 QString Strip_Commas(QStringView text);
 
 // A leading apostrophe for a student-typed text that a spreadsheet would otherwise run as a
-// formula: one starting with "=", "+", "-", "@", their full-width forms, a tab or a CR.
+// formula or take for the start of a quoted cell that runs on over the following lines: one
+// starting with "=", "+", "-", "@", their full-width forms, a tab, a CR or a double quote.
 QString guard_formula(QStringView text);
+
+// guard_formula for every cell a spreadsheet makes of a student's text: its start and each piece
+// after the file's separator or a ";" (on which Bulgarian spreadsheets split as well).
+QString guard_cells(QStringView text, QChar separator);
 
 // What the student registered with, as the screen shows it after Strip_Commas.
 struct Registered_Student {
@@ -74,8 +117,8 @@ QString results_question_line(QChar separator, QStringView Test_Id,
                               const Registered_Student& student, int q, int Answer_Count,
                               const Results_Question& question);
 
-// The argument as lines of the file: each of its lines a row of its own, guarded.
-QStringList argument_lines(QStringView argument);
+// The argument as lines of the file: each of its lines a row of its own, every cell guarded.
+QStringList argument_lines(QStringView argument, QChar separator);
 
 // Lines as Windows-1251 bytes, each ending with CR LF; a character the code page cannot hold
 // becomes "?".

@@ -1,9 +1,42 @@
+// How a batch reaches the results file whole.
+//
+// One write is not atomic against a kill or a power cut: the kernel stops a write between two
+// pages of the file when a fatal signal is pending, and a power cut keeps any part of what was
+// not synced. So every batch goes through a redo journal beside the results file:
+//
+//   1. Under an exclusive flock on the results file, a journal left by an earlier append is
+//      applied first (below).
+//   2. The journal is written: the file's length before the append, the batch itself and a
+//      SHA-256 over both. It is synced, and so is the folder (which also makes a new results
+//      file's name durable). From here on the batch is committed.
+//   3. The batch is written at the recorded length with pwrite and the results file is synced.
+//   4. The journal is deleted and the folder synced.
+//
+// Applying a journal: an incomplete one (length or checksum wrong) was never committed, so the
+// results file was not touched for it and the journal is only deleted. A whole one has its
+// batch written again at the recorded length, the file synced, then the journal deleted and
+// the folder synced. Every step of that can be repeated, so a repair that is itself killed is
+// finished by the next one. A results file that is shorter than the recorded length, or
+// longer than it plus the batch, was changed by someone else since, and is left as it is.
+//
+// So whatever the instant of a kill or power cut, once the journal has been applied the file
+// holds what it held before, plus the batch whole or nothing of it. The next start applies the
+// journal, and so does every append before it writes. The flock keeps a copy that starts while
+// another one writes from repairing under its feet.
+//
+// A retry after a failed append first looks whether the batch is already in the file (the
+// failure may have come after the bytes were written), so a batch is never written twice.
+
 #include "platform/files.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,12 +44,84 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kvizbor {
 namespace {
 
 QString errno_text(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What stands in the folder under the name of a file that must be a regular one.
+QString not_regular_text(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("Това е символна връзка, а не обикновен файл.");
+    if (S_ISDIR(mode))
+        return QStringLiteral("Това е папка, а не обикновен файл.");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("Това е FIFO, а не обикновен файл.");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Това е устройство, а не обикновен файл.");
+    return QStringLiteral("Това не е обикновен файл.");
+}
+
+QString busy_text()
+{
+    return QStringLiteral("Файлът е зает от друго копие на програмата.");
+}
+
+// A descriptor closed when it goes out of scope. A failed close is not reported: every byte
+// that matters has been synced before.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+struct Opened {
+    int fd = -1;
+    int error = 0; // errno of a failed open
+    QString reason;
+    bool not_regular = false;
+};
+
+// Opens a regular file of the folder and nothing else: a symbolic link is not followed, and a
+// FIFO or device neither blocks the open nor is kept.
+Opened open_regular(const QByteArray& name, int flags)
+{
+    const int fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named {};
+        const bool special = (error == ELOOP || error == EISDIR || error == ENXIO) &&
+                             ::lstat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode);
+        return {-1, error, special ? not_regular_text(named.st_mode) : errno_text(error), special};
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {-1, error, errno_text(error)};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {-1, EINVAL, not_regular_text(status.st_mode), true};
+    }
+    return {fd, 0, {}};
 }
 
 std::optional<QString> sync_folder_of(const QString& path)
@@ -33,25 +138,167 @@ std::optional<QString> sync_folder_of(const QString& path)
     return std::nullopt;
 }
 
-// One write call; a short write is continued so that no half line stays behind.
-bool write_all(int fd, QByteArrayView bytes)
+// All of bytes at offset; a short write is continued.
+bool write_all_at(int fd, QByteArrayView bytes, qint64 offset)
 {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                     static_cast<off_t>(offset + done));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += written;
-        left -= written;
+        done += written;
     }
     return true;
 }
 
-}  // namespace
+// length bytes from offset, fewer when the file ends first; nothing when reading fails.
+std::optional<QByteArray> read_at(int fd, qint64 offset, qint64 length)
+{
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                    static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+std::optional<qint64> file_size(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return status.st_size;
+}
+
+// Waits a moment for a lock that another copy holds only while it looks at or repairs a file.
+bool lock_exclusive(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        QThread::msleep(20);
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+// ---- The journal ------------------------------------------------------------------------------
+
+constexpr std::array<char, 8> journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '1'};
+constexpr qsizetype journal_head = 8 + 8 + 8; // magic, start, length
+constexpr qsizetype journal_hash = 32;        // SHA-256
+constexpr qint64 journal_limit = qint64(1) << 30;
+
+struct Journal_Entry {
+    qint64 start = 0;
+    QByteArray batch;
+};
+
+QByteArray journal_bytes(qint64 start, QByteArrayView batch)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData(journal_magic.data(), journal_magic.size());
+    out << start << qint64(batch.size());
+    out.writeRawData(batch.data(), static_cast<int>(batch.size()));
+    bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    return bytes;
+}
+
+// Nothing when the journal is incomplete or damaged: it was never committed.
+std::optional<Journal_Entry> parse_journal(const QByteArray& bytes)
+{
+    if (bytes.size() < journal_head + journal_hash)
+        return std::nullopt;
+    QDataStream in(bytes);
+    in.setByteOrder(QDataStream::LittleEndian);
+    std::array<char, journal_magic.size()> magic{};
+    qint64 start = 0;
+    qint64 length = 0;
+    in.readRawData(magic.data(), magic.size());
+    in >> start >> length;
+    if (magic != journal_magic || start < 0 || length != bytes.size() - journal_head - journal_hash)
+        return std::nullopt;
+    const QByteArrayView covered = QByteArrayView(bytes).first(bytes.size() - journal_hash);
+    if (QCryptographicHash::hash(covered, QCryptographicHash::Sha256) != bytes.right(journal_hash))
+        return std::nullopt;
+    return Journal_Entry{start, bytes.mid(journal_head, static_cast<qsizetype>(length))};
+}
+
+// Applies the journal of the results file open as fd, whose flock the caller holds.
+std::optional<QString> apply_journal(int fd, const QString& results_path)
+{
+    const QByteArray name = QFile::encodeName(journal_path(results_path));
+    const Opened opened = open_regular(name, O_RDONLY);
+    if (opened.fd < 0) {
+        if (opened.error == ENOENT)
+            return std::nullopt;
+        return opened.reason;
+    }
+    Descriptor journal(opened.fd);
+    const auto length = file_size(journal.get());
+    if (!length)
+        return errno_text(errno);
+    const auto bytes = read_at(journal.get(), 0, std::min(*length, journal_limit));
+    if (!bytes)
+        return errno_text(errno);
+
+    if (const auto entry = parse_journal(*bytes)) {
+        const auto size = file_size(fd);
+        if (!size)
+            return errno_text(errno);
+        const bool untouched_since =
+            *size >= entry->start && *size <= entry->start + entry->batch.size();
+        if (untouched_since &&
+            (!write_all_at(fd, entry->batch, entry->start) || ::fdatasync(fd) != 0))
+            return errno_text(errno);
+    }
+    if (::unlink(name.constData()) != 0)
+        return errno_text(errno);
+    return sync_folder_of(results_path);
+}
+
+// Writes and syncs the journal of a batch that goes at start; on failure no journal is left
+// that could be taken for committed, as far as the disk lets.
+std::optional<QString> write_journal(const QString& results_path, qint64 start,
+                                     QByteArrayView batch)
+{
+    const QByteArray name = QFile::encodeName(journal_path(results_path));
+    const Opened opened = open_regular(name, O_WRONLY | O_CREAT | O_EXCL);
+    if (opened.fd < 0)
+        return opened.reason;
+    Descriptor journal(opened.fd);
+    std::optional<QString> failure;
+    if (!write_all_at(journal.get(), journal_bytes(start, batch), 0) ||
+        ::fdatasync(journal.get()) != 0)
+        failure = errno_text(errno);
+    else
+        failure = sync_folder_of(results_path);
+    if (failure)
+        ::unlink(name.constData());
+    return failure;
+}
+
+} // namespace
 
 QString file_in_folder(const QString& folder, const QString& name)
 {
@@ -64,69 +311,161 @@ QString file_in_folder(const QString& folder, const QString& name)
     return dir.absoluteFilePath(name.toUpper());
 }
 
-std::optional<QString> append_synced(const QString& path, QByteArrayView bytes)
+QString journal_path(const QString& results_path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const bool existed = QFileInfo::exists(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno_text(errno);
-    struct stat before {};
-    const bool size_known = ::fstat(fd, &before) == 0;
-    std::optional<QString> failure;
-    if (!write_all(fd, bytes) || ::fdatasync(fd) != 0) {
-        failure = errno_text(errno);
-        // What a failed append left is cut off again: the file keeps whole batches only.
-        if (size_known && ::ftruncate(fd, before.st_size) == 0)
-            ::fdatasync(fd);
-    }
-    if (::close(fd) != 0 && !failure)
-        failure = errno_text(errno);
-    if (!existed && !failure)
-        sync_folder_of(path);
-    return failure;
+    return results_path + QStringLiteral(".JNL");
 }
 
-std::optional<QString> remove_synced(const QString& path)
+Results_Batch::Results_Batch(QString path, QByteArray bytes)
+    : path_(std::move(path)), bytes_(std::move(bytes))
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
-        return errno_text(errno);
-    sync_folder_of(path);
-    return std::nullopt;
 }
+
+std::optional<QString> Results_Batch::append()
+{
+    const Opened opened = open_regular(QFile::encodeName(path_), O_RDWR | O_CREAT);
+    if (opened.fd < 0)
+        return opened.reason;
+    Descriptor results(opened.fd);
+    const int fd = results.get();
+    if (!lock_exclusive(fd))
+        return errno == EWOULDBLOCK ? busy_text() : errno_text(errno);
+    if (auto reason = apply_journal(fd, path_))
+        return reason;
+    const auto size = file_size(fd);
+    if (!size)
+        return errno_text(errno);
+
+    const qint64 length = bytes_.size();
+    if (start_ && *size >= *start_ + length && read_at(fd, *start_, length) == bytes_) {
+        // An earlier try got the batch into the file and failed after it: only the syncs remain.
+        if (::fdatasync(fd) != 0)
+            return errno_text(errno);
+        return sync_folder_of(path_);
+    }
+    start_ = *size;
+
+    if (auto reason = write_journal(path_, *size, bytes_))
+        return reason;
+    const QByteArray journal = QFile::encodeName(journal_path(path_));
+    if (!write_all_at(fd, bytes_, *size) || ::fdatasync(fd) != 0) {
+        const QString reason = errno_text(errno);
+        // Cut back what reached the file, so that a refused retry leaves it as it was; when even
+        // that fails the journal stays, and the next try completes the batch instead.
+        if (::ftruncate(fd, *size) == 0 && ::fdatasync(fd) == 0 &&
+            ::unlink(journal.constData()) == 0)
+            sync_folder_of(path_);
+        return reason;
+    }
+    if (::unlink(journal.constData()) != 0)
+        return errno_text(errno);
+    return sync_folder_of(path_);
+}
+
+std::optional<QString> repair_results(const QString& results_path)
+{
+    const QByteArray journal = QFile::encodeName(journal_path(results_path));
+    struct stat status {};
+    if (::lstat(journal.constData(), &status) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional(errno_text(errno));
+    const Opened opened = open_regular(QFile::encodeName(results_path), O_RDWR);
+    if (opened.fd < 0) {
+        if (opened.error != ENOENT)
+            return opened.reason;
+        // No results file: a journal beside it cannot belong to it any more.
+        if (::unlink(journal.constData()) != 0)
+            return errno_text(errno);
+        return sync_folder_of(results_path);
+    }
+    Descriptor results(opened.fd);
+    if (::flock(results.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? std::nullopt : std::optional(errno_text(errno));
+    return apply_journal(results.get(), results_path);
+}
+
+// ---- The lock file ----------------------------------------------------------------------------
 
 Lock_File::~Lock_File()
 {
     close_file();
 }
 
-std::optional<QString> Lock_File::create(const QString& path)
+// One decision for every copy, however many start together: a copy that creates the file
+// (O_EXCL) takes its lock; a copy that finds the file takes its lock only for as long as it
+// looks: held by another copy or empty, a run is in progress or broke off; holding the line of
+// a finished run, it is deleted and made anew. A copy that only looks lets go before it says
+// so, so the creator of a new file waits a moment at most.
+Lock_File::Outcome Lock_File::create(const QString& path)
 {
-    constexpr int attempts = 5;
-    QString reason;
+    close_file();
+    path_ = path;
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int attempts = 10;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        close_file();  // a file still open from an earlier attempt is closed first
-        const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            path_ = path;
-            folder_synced_ = false;
-            return std::nullopt;
+        const int made =
+            ::open(name.constData(),
+                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (made >= 0) {
+            Descriptor lock(made);
+            if (!lock_exclusive(lock.get()))
+                return Outcome::Run_In_Progress;
+            fd_ = lock.release();
+            folder_synced_ = false;  // sync_folder() makes the new name durable
+            return Outcome::Taken;
         }
-        reason = errno_text(errno);
-        close_file();
-        QThread::msleep(100);
+        if (errno != EEXIST) {
+            reason_ = errno_text(errno);
+            QThread::msleep(100);
+            continue;
+        }
+
+        const Opened opened = open_regular(name, O_RDONLY);
+        if (opened.fd < 0) {
+            if (opened.error == ENOENT)
+                continue; // deleted meanwhile by a copy that replaces a finished run's file
+            reason_ = opened.reason;
+            if (opened.not_regular)
+                return Outcome::Failed; // no retry makes it one
+            QThread::msleep(100);
+            continue;
+        }
+        Descriptor found(opened.fd);
+        if (::flock(found.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return Outcome::Run_In_Progress;
+            reason_ = errno_text(errno);
+            continue;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(found.get(), &held) != 0 || ::lstat(name.constData(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+            continue; // replaced meanwhile
+        if (held.st_size == 0)
+            return Outcome::Run_In_Progress;
+        if (::unlink(name.constData()) != 0) {
+            reason_ = errno_text(errno);
+            return Outcome::Failed;
+        }
     }
-    return reason;
+    if (reason_.isEmpty())
+        reason_ = busy_text();
+    return Outcome::Failed;
 }
 
+// A lock file whose name cannot be made durable is no lock: it is deleted again, as a failed
+// creation leaves none.
 std::optional<QString> Lock_File::sync_folder()
 {
     if (fd_ < 0 || folder_synced_)
         return std::nullopt;
-    const auto failure = sync_folder_of(path_);
-    folder_synced_ = !failure;
-    return failure;
+    if (const auto failure = sync_folder_of(path_)) {
+        ::unlink(QFile::encodeName(path_).constData());
+        close_file();
+        return failure;
+    }
+    folder_synced_ = true;
+    return std::nullopt;
 }
 
 void Lock_File::finish()
@@ -134,7 +473,7 @@ void Lock_File::finish()
     if (fd_ < 0)
         return;
     sync_folder();
-    write_all(fd_, " \r\n");
+    write_all_at(fd_, " \r\n", 0);
     ::fdatasync(fd_);
     close_file();
 }
@@ -143,8 +482,10 @@ void Lock_File::remove()
 {
     if (fd_ < 0)
         return;
+    // Deleted while still held, so that no other copy can take the file for its own in between.
+    ::unlink(QFile::encodeName(path_).constData());
+    sync_folder_of(path_);
     close_file();
-    remove_synced(path_);
 }
 
 void Lock_File::close_file()
@@ -154,4 +495,4 @@ void Lock_File::close_file()
     fd_ = -1;
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

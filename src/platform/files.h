@@ -1,9 +1,12 @@
 #pragma once
 // Files in the folder \TEST\: names matched without regard to letter case, appends that reach
-// the disk whole, and the single-run lock file. New files take their rights from the umask, so
-// a teacher can let every student account write the same results file.
+// the disk as whole batches whatever the instant of a kill or a power cut, and the single-run
+// lock file. The results and lock files must be regular files in the folder: a symbolic link,
+// FIFO, device or folder of that name is refused, never followed or waited on. New files take
+// their rights from the umask, so a teacher can let every student account write the same
+// results file.
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -14,26 +17,52 @@ namespace kvizbor {
 // there yet gets its upper-case form.
 QString file_in_folder(const QString& folder, const QString& name);
 
-// Appends bytes with one write, then syncs the file, and the folder when the file is new.
-// Returns the reason when anything failed; the file then holds what it held before.
-std::optional<QString> append_synced(const QString& path, QByteArrayView bytes);
+// The journal that guards the appends to results_path, beside it.
+QString journal_path(const QString& results_path);
 
-// Deletes a file and syncs its folder; returns the reason when it failed.
-std::optional<QString> remove_synced(const QString& path);
+// One batch of lines for the end of a results file. The batch is journaled before it is
+// appended (see files.cpp), so the file only ever gains it whole.
+class Results_Batch {
+public:
+    Results_Batch(QString path, QByteArray bytes);
+
+    // Appends the batch and syncs the file and the folder; nothing once all of it is on the
+    // disk, the reason when anything failed. A try after a failed one first looks whether the
+    // batch already reached the file, so a retry never writes it twice.
+    std::optional<QString> append();
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    std::optional<qint64> start_; // the file's length before the batch, once known
+};
+
+// Completes or cuts back an append that a kill or a power cut broke off, from its journal;
+// nothing to do when there is no journal or another copy is writing the file just now. The
+// reason when the repair failed; the journal then stays for the next try.
+std::optional<QString> repair_results(const QString& results_path);
 
 // The lock file, held open with an exclusive lock from its creation to the end of the program.
 // It stays empty on disk while a run is in progress, so a killed run leaves it empty.
 class Lock_File {
 public:
+    enum class Outcome {
+        Taken,
+        Run_In_Progress, // another copy holds it, or an empty file shows a broken run
+        Failed,          // it cannot be made; failure_reason() says why
+    };
+
     Lock_File() = default;
     Lock_File(const Lock_File&) = delete;
     Lock_File& operator=(const Lock_File&) = delete;
-    ~Lock_File();  // a kill or a crash leaves the empty file behind
+    ~Lock_File(); // a kill or a crash leaves the empty file behind
 
-    // Creates or empties the file and takes the lock, retrying a few times; the reason on failure.
-    // The file's name reaches the disk with sync_folder(), which the program calls once its
-    // window is on the screen, or at the latest when the run ends.
-    std::optional<QString> create(const QString& path);
+    // Takes the lock, creating the file or replacing the line of a finished run. When several
+    // copies start together exactly one takes it; the others find a run in progress. The file's
+    // name reaches the disk with sync_folder(), which the program calls once its window is on
+    // the screen, or at the latest when the run ends.
+    Outcome create(const QString& path);
+    const QString& failure_reason() const { return reason_; }
     bool is_open() const { return fd_ >= 0; }
     // Syncs the folder once after create(); the reason when that failed.
     std::optional<QString> sync_folder();
@@ -41,14 +70,15 @@ public:
 
     // Orderly end without the exit command: the line of a finished run reaches the disk.
     void finish();
-    // The exit command: close the file and delete it.
+    // The exit command: delete the file and close it.
     void remove();
 
 private:
     void close_file();
     int fd_ = -1;
     QString path_;
+    QString reason_;
     bool folder_synced_ = false;
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -2,6 +2,7 @@
 // The designed controls of the main window, by their design names and indexes. Arrays keep
 // their design indexes: Otgowor_E[1] is Otgowor_E(1); entry 0 of a 1-based array is unused.
 
+#include "common/catalogue.h"
 #include "window/widgets.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ class QMainWindow;
 namespace kvizbor {
 
 struct Main_Controls {
-    QWidget* client = nullptr;  // the client area every control is placed on
+    QWidget* client = nullptr; // the client area every control is placed on
     std::array<QPlainTextEdit*, 8> Text_otg{};
     std::array<QFrame*, 3> Frame{};
     std::array<QRadioButton*, 7> Otgowor_E{};
@@ -39,7 +40,7 @@ struct Main_Controls {
     Picture_Box* Picture_T = nullptr;
     QScrollBar* HScroll_T = nullptr;
     QScrollBar* VScroll_T = nullptr;
-    QListWidget* style_list = nullptr;  // List_font(1), hidden
+    QListWidget* style_list = nullptr; // List_font(1), hidden
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 
@@ -61,6 +62,9 @@ struct Main_Controls {
 
     // Every designed control, in design order, for look-up by name.
     std::vector<QWidget*> designed;
+
+    // What the emphasis of the answer at each display position means, told to a screen reader.
+    std::array<Answer_Mark, 7> marks{};
 };
 
 // The window's designed size in twips, which the client area has until the layout is captured.
@@ -70,6 +74,13 @@ constexpr int Design_Height = 8310;
 // Builds every designed control with its caption, text, tooltip, font, colours and initial
 // state, placed at its designed position (twips converted with twips_per_pixel).
 Main_Controls build_main_controls(QMainWindow& window, double twips_per_pixel);
+
+// Names the answer at display position p after the text it shows now: its option button, its
+// check box and its text box carry the same name.
+void name_answer(Main_Controls& c, int p, const QString& answer_text);
+
+// The mark of the answer at display position p, told in the description of its controls.
+void mark_answer(Main_Controls& c, int p, Answer_Mark mark);
 
 // A text box's text with the program's line break, CR LF, which Qt's boxes hold as LF.
 QString box_text(const QPlainTextEdit* box);
@@ -88,4 +99,4 @@ QRectF designed_twips(const QWidget* control);
 QColor design_colour(int value);
 int colour_value(const QColor& colour);
 
-}  // namespace kvizbor
+} // namespace kvizbor

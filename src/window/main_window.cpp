@@ -4,8 +4,55 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 
 namespace kvizbor {
+namespace {
+
+// The connection to the X server when the window is shown on one, else null. Under X11 a
+// window manager may move, resize, maximise and minimise the window, as the window's Motif
+// hints allow it. (The offscreen platform also answers as X11, without a connection.)
+xcb_connection_t* x11_connection()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The Motif hints that tell an X11 window manager what it may do with the window: close it
+// (the close acts as "Изход") and maximise it (which the window asks for itself when it was
+// restored), never move, resize or minimise it; and draw no decorations of its own, so there is
+// no title bar to drag and no button to press. Qt's hints for a caption allow moving and resizing.
+void limit_window_manager(const QWidget& window)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (!connection)
+        return;
+    static constexpr char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!reply)
+        return;
+    const xcb_atom_t hints_atom = reply->atom;
+    std::free(reply);
+    enum : std::uint32_t { Functions_Given = 1, Decorations_Given = 2, Maximise = 16, Close = 32 };
+    const std::array<std::uint32_t, 5> hints{Functions_Given | Decorations_Given, Maximise | Close,
+                                             0, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window.winId()), hints_atom, hints_atom, 32,
+                        static_cast<std::uint32_t>(hints.size()), hints.data());
+    xcb_flush(connection);
+}
+
+} // namespace
 
 Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QWidget* parent)
     : QMainWindow(parent),
@@ -18,8 +65,8 @@ Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QW
     setObjectName(QStringLiteral("Test_Nach"));
     setWindowTitle(QStringLiteral("Заглавие") + QString(31, u' '));
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvizbor.png")));
-    // A caption without control box, minimise or maximise button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No control box, no minimise or maximise button, nothing to move the window by.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     connect_events();
 }
 
@@ -50,6 +97,41 @@ void Test_Nach::closeEvent(QCloseEvent* event)
     // The window manager's close acts as the "Изход" command, so the lock and results stay in order.
     event->ignore();
     mnuKrajtest_Click();
+}
+
+bool Test_Nach::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show: // the native window exists and is not yet mapped
+        limit_window_manager(*this);
+        break;
+    case QEvent::WindowStateChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+        // Undone once Qt has taken in the whole change, which arrives as several events.
+        if (x11_connection() && isVisible() && !keep_in_place_pending_) {
+            keep_in_place_pending_ = true;
+            QTimer::singleShot(0, this, &Test_Nach::keep_in_place);
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void Test_Nach::keep_in_place()
+{
+    keep_in_place_pending_ = false;
+    if (ended_ || !isVisible())
+        return;
+    const QRect available = screen()->availableGeometry();
+    if (windowState() != Qt::WindowMaximized) {
+        setWindowState(Qt::WindowMaximized); // also brings a minimised window back
+        activateWindow();
+    }
+    if (frameGeometry() != available)
+        setGeometry(available);
 }
 
 QString Test_Nach::real_path(const QString& test_path) const

@@ -98,6 +98,8 @@ public:
     void Write_Results_Records();
     // Appends one batch to the results file; while it fails, the user is told and may retry.
     void append_results(const QByteArray& bytes);
+    // Completes or cuts back an append that a kill broke off, at start-up.
+    void repair_results_file();
 
     // ---- Progress bars (window_bars.cpp) ----------------------------------------------------
     void Step_Answer_Column();
@@ -123,6 +125,8 @@ public:
     void Load_Viewer_Picture();
     void Paint_Viewer();
     void Picture_T_Click();
+    // After a Resize: the picture on show gets the ranges and the view of the viewer's new size.
+    void Refit_Viewer();
     void Start_Reveal();  // the explanation picture of the question on screen, tile by tile
     void Timer2_Timer();
     void Paint_Reveal_Tile(std::uint8_t Step);
@@ -167,6 +171,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Under a window manager a change of state, a move or a resize is undone at once.
+    bool event(QEvent* event) override;
 
 private:
     void connect_events();     // the designed controls' events to their procedures
@@ -174,7 +180,9 @@ private:
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
     void end_program(int status);  // closes what is open in order and ends
-    void lock_failure(const QString& reason); // the lock file cannot be made: tells and ends
+    void lock_failure(const QString& reason);  // the lock file cannot be made: tells and ends
+    void keep_in_place();          // maximised over the screen's available area, not minimised
+    bool keep_in_place_pending_ = false;
 
     Question_Bank bank_;
     Services services_;

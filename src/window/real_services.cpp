@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
@@ -11,8 +12,29 @@
 
 namespace kvizbor {
 
+namespace {
+
+// The focus goes back where it was when a box closes, so a screen reader carries on there.
+class Focus_Keeper {
+public:
+    Focus_Keeper() : focus_(QApplication::focusWidget()) {}
+    ~Focus_Keeper()
+    {
+        if (focus_ && focus_->isEnabled() && focus_->isVisible())
+            focus_->setFocus(Qt::OtherFocusReason);
+    }
+    Focus_Keeper(const Focus_Keeper&) = delete;
+    Focus_Keeper& operator=(const Focus_Keeper&) = delete;
+
+private:
+    QPointer<QWidget> focus_;
+};
+
+} // namespace
+
 Box_Answer Real_Message_Service::show(const Box_Request& request)
 {
+    const Focus_Keeper focus;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title);
     box.setText(QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -19,15 +19,17 @@ void Test_Nach::Check_Config_File(const QString& path)
 void Test_Nach::Read_Config(const QString& path)
 {
     QFile file(real_path(path));
-    QByteArray content;
-    if (file.open(QIODevice::ReadOnly)) {
-        // Nobody else reads or writes the file while it is read.
-        ::flock(file.handle(), LOCK_EX);
-        content = file.readAll();
-        file.close();
-    }
-    if (!config_length_usable(content.size()))
-        return Fatal_Stop(1);  // changed since Check_Config_File looked
+    // A file that cannot be read stops the start, so that an I/O error never runs the test on
+    // the defaults, without results.
+    if (!file.open(QIODevice::ReadOnly))
+        return Fatal_Stop(1);
+    // Nobody else reads or writes the file while it is read.
+    ::flock(file.handle(), LOCK_EX);
+    const QByteArray content = file.readAll();
+    const bool read_whole = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!read_whole || !config_length_usable(content.size()))
+        return Fatal_Stop(1); // changed since Check_Config_File looked
 
     const Config_Data config = read_config_records(content, state_.info.Test_Id);
     if (config.damaged)
@@ -46,4 +48,4 @@ void Test_Nach::Read_Config(const QString& path)
         Check_Repeat_Interval();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

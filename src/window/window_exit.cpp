@@ -48,12 +48,12 @@ std::uint8_t Test_Nach::ReportFileStatus(const QString& path)
 void Test_Nach::Check_Lock()
 {
     const QString file = real_path(state_.Lock_Path);
-    if (ReportFileStatus(file) != 0)
+    // A link is not judged by what it points to: Create_Lock refuses it.
+    if (ReportFileStatus(file) != 0 || QFileInfo(file).isSymLink())
         return;
+    // The line of a finished run is replaced by Create_Lock, in one step with taking the lock.
     if (QFileInfo(file).size() == 0)
         return Fatal_Stop(10);
-    if (state_.Drive_Type == Fixed)
-        remove_synced(file);
 }
 
 void Test_Nach::Create_Lock()
@@ -61,8 +61,11 @@ void Test_Nach::Create_Lock()
     if (state_.Drive_Type != Fixed)
         return;
     const QString file = real_path(state_.Lock_Path);
-    if (const auto reason = lock_.create(file))
-        lock_failure(*reason);
+    const Lock_File::Outcome outcome = lock_.create(file);
+    if (outcome == Lock_File::Outcome::Run_In_Progress)
+        return Fatal_Stop(10);  // another copy started at the same moment and won
+    if (outcome == Lock_File::Outcome::Failed)
+        lock_failure(lock_.failure_reason());
 }
 
 void Test_Nach::Sync_Lock_Folder()
@@ -84,8 +87,10 @@ void Test_Nach::lock_failure(const QString& reason)
 
 void Test_Nach::Check_Repeat_Interval()
 {
-    if (state_.settings[setting::results_output] > 0)
+    if (state_.settings[setting::results_output] > 0) {
         Build_Results_Path();
+        repair_results_file();
+    }
     const qint64 interval = repeat_interval_seconds(state_.settings[setting::repeat_interval]);
     if (interval == 0)
         return;

@@ -1,6 +1,9 @@
 #include "window/main_window.h"
 
 #include "attempt/answers.h"
+#include "window/accessibility.h"
+
+#include <QTextBlock>
 
 namespace kvizbor {
 namespace {
@@ -11,6 +14,15 @@ void set_emphasis(QPlainTextEdit* box, bool bold, bool underline)
     font.setBold(bold);
     font.setUnderline(underline);
     box->setFont(font);
+}
+
+// Scrolls the box so that the line with this number is its top line, as far as the box
+// scrolls: the explanation appended below what the box held comes into view.
+void show_from_line(QPlainTextEdit* box, int line)
+{
+    box->moveCursor(QTextCursor::End);
+    box->setTextCursor(QTextCursor(box->document()->findBlockByNumber(line)));
+    box->ensureCursorVisible();
 }
 
 }  // namespace
@@ -36,6 +48,8 @@ void Test_Nach::Explain_Question()
     for (int i = 1; i <= items; ++i)
         text += QStringLiteral("\r\n") + bank_.item(List_Family::Text_Opis, q, i);
     set_box_text(comment, text);
+    if (items > 0) // each item is one line of the box
+        show_from_line(comment, comment->document()->blockCount() - items);
 
     Lock_Answers();
 
@@ -57,6 +71,7 @@ void Test_Nach::Explain_Question()
 
     if (state_.settings[setting::explanations] > 0)
         Mark_Answers(1);
+    give_focus(comment); // the explanation is the student's next reading
 }
 
 void Test_Nach::Mark_Answers(std::uint8_t mode)
@@ -65,11 +80,16 @@ void Test_Nach::Mark_Answers(std::uint8_t mode)
     if (mode == 1) {
         const int q = state_.counters.Current_Question;
         const auto marks = answer_marks(state_.Answer_Codes[q], state_.Answer_Keys[q], state_.info.Answer_Count);
-        for (int p = 1; p <= answers; ++p)
+        for (int p = 1; p <= answers; ++p) {
             set_emphasis(c_.Text_otg[p], marks[p - 1].bold, marks[p - 1].underline);
+            // An answer the aid removed stays removed while the question is on screen.
+            mark_answer(c_, p, {marks[p - 1].bold, marks[p - 1].underline, c_.marks[p].removed});
+        }
     } else if (mode == 2) {
-        for (int p = 1; p <= answers; ++p)
+        for (int p = 1; p <= answers; ++p) {
             set_emphasis(c_.Text_otg[p], false, false);
+            mark_answer(c_, p, {});
+        }
     }
 }
 
@@ -87,6 +107,9 @@ void Test_Nach::Remove_Wrong_Answer()
     font.setUnderline(true);
     c_.Text_otg[*p]->setFont(font);
     answer_control(*p)->setEnabled(false);
+    Answer_Mark mark = c_.marks[*p];
+    mark.removed = true;
+    mark_answer(c_, *p, mark);
     state_.Aid_Used[q] = 1;
     state_.Help_Status[q][0] = u'2';
 }

@@ -1,6 +1,7 @@
 // The keyboard, mouse and clipboard guards: the Ctrl key and presses in the text boxes empty the
-// clipboard and cut selections to one character, and a right click on the window's background
-// opens the Help menu. A key is never swallowed.
+// clipboard and cut selections to one character, no selection reaches X11's PRIMARY selection
+// and nothing can be dropped in; a right click on the window's background opens the Help menu.
+// A key is never swallowed.
 
 #include "window/main_window.h"
 
@@ -47,6 +48,12 @@ void shrink_selection(QWidget* control)
     }
 }
 
+bool is_drop_event(const QEvent* event)
+{
+    return event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+           event->type() == QEvent::Drop;
+}
+
 bool is_mouse_event(const QEvent* event)
 {
     return event->type() == QEvent::MouseButtonPress ||
@@ -63,9 +70,20 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            if (first_receiver_of_key(watched))
-                window_.Form_KeyDown(static_cast<const QKeyEvent*>(event)->key());
+            if (first_receiver_of_key(watched)) {
+                const auto* key = static_cast<const QKeyEvent*>(event);
+                window_.Form_KeyDown(key->key());
+                // Ctrl held down since Ctrl+A went down only once: the copy is cut down again.
+                if ((key->modifiers() & Qt::ControlModifier) &&
+                    (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)))
+                    window_.Form_KeyDown(Qt::Key_Control);
+            }
             return false;
+        }
+        // Nothing may be dropped into the program, from itself or from another program.
+        if (is_drop_event(event) && guards_on(window_.state())) {
+            event->ignore();
+            return true;
         }
         if (!is_mouse_event(event))
             return false;
@@ -117,6 +135,13 @@ private:
 void Test_Nach::install_input_guards()
 {
     QCoreApplication::instance()->installEventFilter(new Input_Guards(*this));
+    // On X11 every selection made in a text box is offered to other programs as the PRIMARY
+    // selection at once: while guarded, the program gives up whatever selection it takes.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::selectionChanged, this, [this, clipboard] {
+        if (guards_on(state_) && clipboard->ownsSelection())
+            clipboard->clear(QClipboard::Selection);
+    });
 }
 
 void Test_Nach::Form_KeyDown(int key)

@@ -1,22 +1,35 @@
 #include "window/main_window.h"
 
 #include "content/help_views.h"
+#include "window/accessibility.h"
 
 namespace kvizbor {
+namespace {
+
+// A view the student asked for: the focus goes with it, so a screen reader reads it.
+void show_in_comment_box(QPlainTextEdit* comment, const QString& text)
+{
+    set_box_text(comment, text);
+    give_focus(comment);
+}
+
+} // namespace
 
 void Test_Nach::Show_Instructions()
 {
-    set_box_text(c_.Text_otg[7], instructions_text(bank_));
+    show_in_comment_box(c_.Text_otg[7], instructions_text(bank_));
 }
 
 void Test_Nach::Show_Mode()
 {
-    set_box_text(c_.Text_otg[7], mode_text(state_.settings, bank_.item(List_Family::List_awtori, 0, 4), state_.Min_Questions));
+    show_in_comment_box(c_.Text_otg[7],
+                        mode_text(state_.settings, bank_.item(List_Family::List_awtori, 0, 4),
+                                  state_.Min_Questions));
 }
 
 void Test_Nach::Show_List(List_Family family, std::uint8_t e)
 {
-    set_box_text(c_.Text_otg[7], list_text(bank_, family, e));
+    show_in_comment_box(c_.Text_otg[7], list_text(bank_, family, e));
 }
 
 void Test_Nach::Update_Help_Menus()

@@ -172,6 +172,8 @@ void Test_Nach::Resize()
         control->setGeometry(to_pixels(scaled(W, r[Left_Ratio])), to_pixels(scaled(H, r[Top_Ratio])),
                              to_pixels(scaled(W, r[Width_Ratio])), height);
     }
+    // The start picture was loaded against the designed viewer, before the first Resize.
+    Refit_Viewer();
 }
 
 }  // namespace kvizbor

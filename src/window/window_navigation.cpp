@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "attempt/answers.h"
+#include "window/accessibility.h"
 
 namespace kvizbor {
 namespace {
@@ -81,6 +82,7 @@ void Test_Nach::Next_Question()
     if (n.Max_Reached > 1)
         Reset_Time_Column();
     c_.cmdTest[5]->setEnabled(true);
+    give_focus(c_.Text_otg[0]); // a screen reader reads the new question
 }
 
 void Test_Nach::Previous_Question()
@@ -112,6 +114,7 @@ void Test_Nach::Previous_Question()
     Update_Help_Menus();
     if (s[setting::time_per_question_minutes] > 0)
         state_.Limit_Seconds = 0;
+    give_focus(c_.Text_otg[0]);
 }
 
 void Test_Nach::Clear_Score_Display()

@@ -64,7 +64,10 @@ void Test_Nach::Fill_Question_Texts()
     state_.Answer_Keys[q] = Permute_Code(state_.order.Answer_Order, key_of(bank_, q), u"1", state_.info.Answer_Count);
     for (int p = 1; p <= answers; ++p) {
         const int e = state_.order.Answer_Order.at(p - 1).digitValue();
-        set_box_text(c_.Text_otg[p], Answer_Prefix(state_.settings[setting::answer_numbering], p) + bank_.item(List_Family::Distrak, q, e));
+        const QString answer = bank_.item(List_Family::Distrak, q, e);
+        set_box_text(c_.Text_otg[p],
+                     Answer_Prefix(state_.settings[setting::answer_numbering], p) + answer);
+        name_answer(c_, p, answer);
     }
     c_.Text_Dru[1]->setText(position_counter(n.Current_Position, n.Max_Reached, state_.info.Question_Count));
 }

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 namespace kvizbor {
 
 void Test_Nach::Write_Results_Header()
@@ -77,8 +79,9 @@ void Test_Nach::Write_Results_Records()
 void Test_Nach::append_results(const QByteArray& bytes)
 {
     const QString file = real_path(state_.Results_Path);
+    Results_Batch batch(file, bytes);
     for (;;) {
-        const auto reason = append_synced(file, bytes);
+        const auto reason = batch.append();
         if (!reason)
             return;
         const Box_Request request{std::nullopt, Catalogue_Title, results_failure_text(QDir::toNativeSeparators(file), *reason),
@@ -88,6 +91,15 @@ void Test_Nach::append_results(const QByteArray& bytes)
             return;
         }
     }
+}
+
+void Test_Nach::repair_results_file()
+{
+    // An append that a kill or a power cut broke off is completed or cut back before anyone
+    // reads the file; whatever stays broken is repaired by the next append, which reports it.
+    const QString file = real_path(state_.Results_Path);
+    if (const auto reason = repair_results(file))
+        std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file), qPrintable(*reason));
 }
 
 }  // namespace kvizbor

@@ -41,6 +41,9 @@ QWidget* make_picture_window(QWidget* owner)
     auto* page = new QWidget(area);
     auto* box = new Picture_Box(page);
     box->setObjectName(QStringLiteral("Grafika(0)"));
+    // Without a window manager (the test's own login session) the window has no frame to
+    // close it by: a click on the picture closes it.
+    QObject::connect(box, &Picture_Box::clicked, window, &QWidget::close);
     area->setWidget(page);
     return window;
 }
@@ -127,6 +130,15 @@ void Test_Nach::Load_Viewer_Picture()
     }
     set_range(c_.HScroll_T, viewer_scroll_range(width, c_.Picture_T->width() * twips_per_pixel_));
     set_range(c_.VScroll_T, viewer_scroll_range(height, c_.Picture_T->height() * twips_per_pixel_));
+}
+
+void Test_Nach::Refit_Viewer()
+{
+    // A reveal paints its own tiles and loads the whole picture only at its end.
+    if (state_.Picture_Mode == 0 || c_.Timer2->isActive())
+        return;
+    Load_Viewer_Picture();
+    Paint_Viewer();
 }
 
 void Test_Nach::Paint_Viewer()

@@ -70,3 +70,23 @@ TEST(common_catalogue, codes_outside_the_catalogue_have_no_message)
     for (int code : {0, 3, 5, 255})
         EXPECT_FALSE(catalogue_message(static_cast<std::uint8_t>(code), {})) << code;
 }
+
+TEST(common_catalogue, a_screen_reader_hears_an_answer_on_one_line)
+{
+    const std::pair<QString, QString> cases[] = {
+        {{}, QStringLiteral("Отговор 3")},
+        {QStringLiteral(" "), QStringLiteral("Отговор 3")}, // a blank answer names its number only
+        {QStringLiteral("  A v B "), QStringLiteral("Отговор 3: A v B")},
+        {QStringLiteral("A\r\nv  B"), QStringLiteral("Отговор 3: A v B")},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(answer_name(3, text), name) << text.toStdString();
+}
+
+TEST(common_catalogue, marks_in_words_name_every_meaning_of_the_emphasis)
+{
+    EXPECT_EQ(answer_mark_words({}), QString());
+    EXPECT_EQ(answer_mark_words({true, false, false}), QStringLiteral("верен отговор"));
+    EXPECT_EQ(answer_mark_words({false, true, true}),
+              QStringLiteral("грешно избран, премахнат от помощта"));
+}

@@ -10,6 +10,9 @@ wrong, never passes a failed write over in silence and never breaks the results 
                      full disk): the same, and the program is not killed by SIGXFSZ
   full-disk          a real full disk (a small ext4 image, loop-mounted; skipped where mounting
                      is not allowed): the same with ENOSPC
+  special-files      a symbolic link (to a file outside the folder, or to nowhere), a FIFO or a
+                     folder in place of the results or the lock file: refused with a message
+                     that names the file, never followed, never waited on
 
 Permission bits do not stop root: as root the two read-only cases run the driver as the user
 nobody (setpriv); where that is not possible they are skipped (exit status 77).
@@ -22,9 +25,8 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kill"))
-from kill_test import FORMATS, SYNC, Attempt, Bank, Folder, Run  # noqa: E402
-from results_file import Broken_Results, attempts  # noqa: E402
+from driver_session import FORMATS, SYNC, Attempt, Bank, Folder, Run
+from results_file import Broken_Results, attempts
 
 SKIP = 77
 SHIPPED = Bank("ZX_TEMA5", 21, None)
@@ -201,7 +203,62 @@ def full_disk(options):
         shutil.rmtree(work, ignore_errors=True)
 
 
-CASES = {"readonly-folder": readonly_folder, "readonly-results": readonly_results,
+NOT_REGULAR = "а не обикновен файл"
+
+
+def special_files(options):
+    """Each special file in place of the results or the lock file, in a folder of its own."""
+    made, faults = [], []
+    for role in ("results", "lock"):
+        for kind in ("symlink", "dangling-symlink", "fifo", "folder"):
+            folder = Folder(options, f"special-{role}-{kind}")
+            attempt = attempt_for()
+            folder.configure(attempt)
+            outside = os.path.join(os.path.dirname(folder.path), "outside.txt")
+            with open(outside, "wb") as f:
+                f.write(b"not the program's\r\n")
+            name = attempt.results_name if role == "results" else SHIPPED.test_id + ".0AS"
+            path = folder.file(name)
+            {"symlink": lambda: os.symlink(outside, path),
+             "dangling-symlink": lambda: os.symlink(outside + ".missing", path),
+             "fifo": lambda: os.mkfifo(path),
+             "folder": lambda: os.mkdir(path)}[kind]()
+
+            where = f"{kind} as the {role} file"
+            try:
+                check_special(options, folder, attempt, role, kind, path, outside, where)
+                made.append(where)
+            except (Fault, Broken_Results) as fault:
+                faults.append(str(fault))
+    if faults:
+        raise Fault("; ".join(faults))
+    return f"refused and named: {', '.join(made)}"
+
+
+def check_special(options, folder, attempt, role, kind, path, outside, where):
+    run = Run(options.drive, folder.path, SHIPPED)
+    run.send(["answer No No No"] + attempt.body + attempt.final)
+    try:
+        status = run.finish(timeout=30)
+    except Broken_Results:
+        raise Fault(f"{where}: the program hung")
+    messages = [e for e in run.events if e["event"] == "message" and e["code"] is None]
+    if not messages or any(path not in m["text"] or NOT_REGULAR not in m["text"] for m in messages):
+        raise Fault(f"{where}: no message that names the file and why: {messages}")
+    if role == "results" and (status != 0 or not run.ended_in_order()):
+        raise Fault(f"{where}: the run did not end in order: status {status}")
+    if role == "lock" and status != 73:
+        raise Fault(f"{where}: the start ended with status {status}, not 73")
+    with open(outside, "rb") as f:
+        if f.read() != b"not the program's\r\n":
+            raise Fault(f"{where}: the file outside the folder was written")
+    if os.path.exists(outside + ".missing"):
+        raise Fault(f"{where}: the link was followed out of the folder")
+    if not os.path.islink(path) and kind.endswith("symlink"):
+        raise Fault(f"{where}: the link was replaced")
+
+
+CASES = {"special-files": special_files, "readonly-folder": readonly_folder, "readonly-results": readonly_results,
          "file-size-limit": file_size_limit, "full-disk": full_disk}
 
 

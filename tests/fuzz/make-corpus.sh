@@ -4,6 +4,7 @@
 #   fuzz_settings_text  those example settings and the commented text of kvizbor-cfg init
 #   fuzz_bank           the shipped bank, and its metadata and first five questions with pictures
 #                       and one reveal effect
+#   fuzz_results        the results files of the separator scenarios, one of them cut short
 #   fuzz_question_import  the GIFT file of the pack test, the shipped bank exported as GIFT and
 #                       a small Aiken file (the first byte chooses the format: 0 GIFT, 1 Aiken)
 # kvizbor-cfg is built in the normal build folder BUILD (default build-fuzzhelp).
@@ -20,7 +21,7 @@ bank_tool=$build/tools/kvizbor-bank/kvizbor-bank
 
 rm -rf "$corpus"
 mkdir -p "$corpus"/fuzz_config "$corpus"/fuzz_settings_text "$corpus"/fuzz_bank \
-         "$corpus"/fuzz_question_import
+         "$corpus"/fuzz_question_import "$corpus"/fuzz_results
 for settings in "$root"/tools/kvizbor-cfg/examples/*.settings; do
   name=$(basename "$settings" .settings)
   cp "$settings" "$corpus/fuzz_settings_text/$name.settings"
@@ -63,5 +64,10 @@ imports=$corpus/fuzz_question_import
   printf '\1'
   for q in 1 2 3 4 5; do printf 'Колко е %d + 1?\nA. %d\nB) 0\nC. 9\nANSWER: A\n\n' $q $((q + 1)); done
 } >"$imports/five.aiken"
+
+expected=$root/tests/scenarios/expected
+cp "$expected/results_csv_bank_order.CSV" "$corpus/fuzz_results/csv.CSV"
+cp "$expected/results_nul_separator.TXT" "$corpus/fuzz_results/nul.TXT"
+head -c 600 "$expected/results_tab_separator.TXT" >"$corpus/fuzz_results/tab_torn.TXT"
 
 du -sb "$corpus"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Long fuzzing runs: tests/fuzz/run-long.sh [SECONDS]   (default 1800)
-# Builds the fuzz targets with clang in build-fuzz and runs the three side by side for SECONDS,
-# each with FUZZ_WORKERS worker processes (-fork; a third of the cores by default). A target's
+# Builds the fuzz targets with clang in build-fuzz and runs them side by side for SECONDS,
+# each with FUZZ_WORKERS worker processes (-fork; the cores shared among them by default). A target's
 # corpus grows in build-fuzz/long/TARGET/corpus (seeded from the committed one, which is never
 # changed); its log and any crash, timeout (10 s on one input), leak or out-of-memory input go
 # to build-fuzz/long/TARGET/. Prints per target the executions, the coverage and the findings,
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-1800}
-targets=(fuzz_config fuzz_settings_text fuzz_bank)
+targets=(fuzz_config fuzz_settings_text fuzz_bank fuzz_results)
 workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
 [ "$workers" -ge 1 ] || workers=1
 
@@ -21,7 +21,8 @@ cmake --build build-fuzz --target "${targets[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-declare -A dictionaries=([fuzz_settings_text]=settings_text.dict [fuzz_bank]=bank.dict)
+declare -A dictionaries=([fuzz_settings_text]=settings_text.dict [fuzz_bank]=bank.dict
+                         [fuzz_results]=results.dict)
 long=$PWD/build-fuzz/long
 echo "Fuzzing ${targets[*]} for $seconds s, $workers workers each; logs in $long"
 pids=()

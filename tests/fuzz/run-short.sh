@@ -6,7 +6,8 @@ cd "$(dirname "$0")/../.."
 ./scripts/install-deps.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVIZBOR_FUZZ=ON \
       -DKVIZBOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-fuzz --target fuzz_config fuzz_settings_text fuzz_bank fuzz_question_import
+cmake --build build-fuzz --target fuzz_config fuzz_settings_text fuzz_bank fuzz_question_import \
+      fuzz_results
 # The bank target writes a folder for every input: a RAM disk spares the real one.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 ctest --test-dir build-fuzz -R fuzz --output-on-failure -j "$(nproc)"

@@ -73,11 +73,11 @@ TEST(grading_results, header_line_byte_for_byte)
 
 TEST(grading_results, formula_guard)
 {
-    const char16_t* guarded[] = {u"=1+1", u"+359", u"-5",  u"@SUM(A1)", u"＝1",
-                                 u"＋1",  u"－1",  u"＠x", u"\tx",      u"\rx"};
+    const char16_t* guarded[] = {u"=1+1", u"+359", u"-5",  u"@SUM(A1)", u"＝1",     u"＋1",
+                                 u"－1",  u"＠x",  u"\tx", u"\rx",      u"\"начало"};
     for (const char16_t* text : guarded)
         EXPECT_EQ(guard_formula(text), u'\'' + QString::fromUtf16(text));
-    const char16_t* kept[] = {u"Иванов", u"", u" =1", u"1=1", u"'=1", u"10а"};
+    const char16_t* kept[] = {u"Иванов", u"", u" =1", u"1=1", u"'=1", u"10а", u"с \"кавички\""};
     for (const char16_t* text : kept)
         EXPECT_EQ(guard_formula(text), QString::fromUtf16(text));
     EXPECT_EQ(Strip_Commas(u"Иванов, Петър,"), QStringLiteral("Иванов  Петър "));
@@ -208,6 +208,9 @@ TEST(grading_results, student_texts_stay_one_guarded_field)
         {u"Иван\r\nПетров", u',', u"Иван  Петров"},
         {u"\rИван", u'\0', u"' Иван"},
         {u"Петров, Иван", u'\t', u"Петров  Иван"}, // commas go whatever the separator
+        {u"\"Иван", u',', u"'\"Иван"},             // no quoted cell running on
+        {u"Иван;=1+1", u',', u"Иван;'=1+1"},       // a cell of its own after ";"
+        {u"Иван\t=1", u'\t', u"Иван '=1"},
     };
     for (const Case& c : cases) {
         const Registered_Student student{QString::fromUtf16(c.name), QStringLiteral("+1"),
@@ -224,12 +227,38 @@ TEST(grading_results, student_texts_stay_one_guarded_field)
 
 TEST(grading_results, argument_lines)
 {
-    EXPECT_EQ(argument_lines(u"Едно"), QStringList{QStringLiteral("Едно")});
-    EXPECT_EQ(argument_lines(u""), QStringList{QString()});
-    EXPECT_EQ(argument_lines(u"a\r\nb\rc\nd\u2029e\u2028f"),
+    EXPECT_EQ(argument_lines(u"Едно", u','), QStringList{QStringLiteral("Едно")});
+    EXPECT_EQ(argument_lines(u"", u','), QStringList{QString()});
+    EXPECT_EQ(argument_lines(u"a\r\nb\rc\nd\u2029e\u2028f", u','),
               (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs}));
-    EXPECT_EQ(argument_lines(u"a\n\n+b\n\t c\n"),
+    EXPECT_EQ(argument_lines(u"a\n\n+b\n\t c\n", u','),
               (QStringList{u"a"_qs, QString(), u"'+b"_qs, u"'\t c"_qs, QString()}));
+}
+
+// Every cell a spreadsheet makes of a line is guarded: after the file's separator and after ";".
+TEST(grading_results, every_cell_of_an_argument_line_is_guarded)
+{
+    struct Case {
+        const char16_t* line;
+        char16_t separator;
+        const char16_t* written;
+    };
+    const Case cases[] = {
+        {u"x,=1+1", u',', u"x,'=1+1"},
+        {u"x\t=1+1", u'\t', u"x\t'=1+1"},
+        {u"x\t=1+1", u',', u"x\t=1+1"}, // a tab inside a CSV line starts no cell
+        {u"x;-5;@A1", u'\t', u"x;'-5;'@A1"},
+        {u"\"начало с кавичка,\"още", u',', u"'\"начало с кавичка,'\"още"},
+        {u"a, =1;;+2", u',', u"a, =1;;'+2"},
+        {u"=1,=2", u',', u"'=1,'=2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(argument_lines(c.line, c.separator), QStringList{QString::fromUtf16(c.written)})
+            << QString::fromUtf16(c.line).toStdString();
+    }
+    const QString nul_line = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("+1");
+    EXPECT_EQ(argument_lines(nul_line, u'\0'),
+              QStringList{QStringLiteral("x") + QChar(u'\0') + QStringLiteral("'+1")});
 }
 
 TEST(grading_results, characters_beyond_windows_1251_become_one_question_mark)

@@ -6,190 +6,31 @@ kill leaves behind, as the next start and the teacher see it.
   kill_test.py second-copy ...  a second copy started while a first one runs
 
 After every kill:
-  - the results file only grew (what it held before is a prefix of what it holds now), holds
+  - the next start stops with message 10 exactly when the lock file is empty, and leaves the lock
+    file as it was; it changes the results file only to apply the journal of an append that the
+    kill broke off, and leaves no journal;
+  - then the results file only grew (what it held before is a prefix of what it holds now), holds
     whole lines only and parses; this attempt added nothing, its header, or its header and all
     of its records;
   - a lock file is empty (a run broke off) or holds the three bytes of a finished run; a run that
-    wrote its header always leaves one of the two, unless it had finished in order;
-  - the next start stops with message 10 exactly when the lock file is empty, and leaves the lock
-    file and the results as they were.
+    wrote its header always leaves one of the two, unless it had finished in order.
 Then the lock file is deleted, as the teacher does after a broken run.
+
+With --burn the machine is kept busy meanwhile by one CPU burner per core: a kill that lands
+between two pages of a write is far likelier then, and it must change nothing.
 """
 import argparse
-import json
 import os
 import random
-import shutil
 import signal
 import subprocess
 import sys
-import threading
 import time
 from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from results_file import Broken_Results, attempts  # noqa: E402
-
-# Results formats: setting 36, setting 32 (file number), separator, extension.
-FORMATS = [(1, 0, ",", ".CSV"), (3, 0, "\t", ".TXT"), (5, 1, "\0", ".TXT")]
-SYNC = "tick Timer2"  # Timer2 is not running: the driver only answers with a ticks event
-
-
-class Bank:
-    def __init__(self, test_id, questions, folder):
-        self.test_id, self.questions, self.folder = test_id, questions, folder
-
-    def args(self):
-        return ["--bank", self.folder] if self.folder else []
-
-
-class Attempt:
-    """One scripted attempt: its settings, its commands and what its end leaves."""
-
-    def __init__(self, rng, bank, end, results_format=None, arguments=None):
-        self.bank, self.end = bank, end
-        chosen = rng.choice(FORMATS)
-        self.results_setting, self.file_number, self.separator, extension = results_format or chosen
-        self.results_name = f"{bank.test_id}{self.file_number:02}{extension}"
-        chosen = rng.random() < 0.5
-        self.arguments = chosen if arguments is None else arguments
-        self.min_questions = rng.choice([5, 6, 8])
-        # An attempt that is not to end at the compulsory number stops short of it.
-        answered = self.min_questions if end == "min" else rng.randint(1, self.min_questions - 1)
-        name = rng.choice(["Иван Петров", "Петров, Иван", "=1+1", "Мария Иванова-Георгиева"])
-        body = ["start", f"type Text_Dru(0) {name}", f"type klas(0) {rng.randint(1, 30)}",
-                "type klas(1) 10б", "click cmdTest(0)"]
-        for k in range(1, answered + 1):
-            body.append(f"click Otgowor_M({rng.randint(1, 4)})")
-            if self.arguments:
-                body.append(f"type Text_otg(7) довод {k}\\nвтори ред")
-            if k < answered or end == "open":
-                body.append("click cmdTest(4)")
-        self.body = body
-        # The command that ends the attempt: "next" at the compulsory number, or "Изход" + "Yes".
-        self.final = {"min": ["click cmdTest(4)"], "exit": ["answer Yes", "click mnuKrajtest"], "open": []}[end]
-
-    def settings_text(self):
-        return "\n".join([
-            f"test_id = {self.bank.test_id}",
-            "move_on_unanswered = 1",
-            "end_at_min_questions = 1",
-            f"min_questions = {self.min_questions}",
-            f"results_output = {self.results_setting}",
-            f"results_file_number = {self.file_number}",
-            f"require_arguments = {1 if self.arguments else 0}",
-        ]) + "\n"
-
-
-class Run:
-    """kvizbor-drive in a TEST folder, its events read as they come."""
-
-    def __init__(self, drive, folder, bank, prefix=(), limit=None):
-        # prefix: a command that runs the driver (another user); limit: run before it starts.
-        self.process = subprocess.Popen(list(prefix) + [drive] + bank.args(), cwd=folder,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, preexec_fn=limit)
-        self.events = []
-        self._seen = threading.Condition()
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            try:
-                event = json.loads(line)
-            except ValueError:
-                continue  # a line cut short by the kill
-            with self._seen:
-                self.events.append(event)
-                self._seen.notify_all()
-        with self._seen:
-            self.events.append({"event": "closed"})
-            self._seen.notify_all()
-
-    def send(self, commands):
-        self.process.stdin.write("".join(c + "\n" for c in commands).encode("utf-8"))
-        self.process.stdin.flush()
-
-    def wait_for(self, kind, timeout=30):
-        with self._seen:
-            ok = self._seen.wait_for(lambda: any(e["event"] in (kind, "closed") for e in self.events), timeout)
-        return ok and any(e["event"] == kind for e in self.events)
-
-    def kill(self):
-        alive = self.process.poll() is None
-        if alive:
-            self.process.kill()
-        self.finish()
-        return alive
-
-    def finish(self, timeout=30):
-        try:
-            self.process.stdin.close()
-        except BrokenPipeError:
-            pass
-        try:
-            status = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()  # a hung driver never outlives the test
-            raise Broken_Results(f"the driver did not end within {timeout} s: {self.events[-3:]}")
-        self._reader.join(timeout)
-        return status
-
-    def ended_in_order(self):
-        return any(e["event"] == "exit" for e in self.events)
-
-    def messages(self):
-        return [e.get("code") for e in self.events if e["event"] == "message"]
-
-
-class Folder:
-    """One worker's TEST folder with the configuration files it needs."""
-
-    def __init__(self, options, name):
-        self.options = options
-        self.path = os.path.join(options.work, name, "TEST")
-        shutil.rmtree(os.path.dirname(self.path), ignore_errors=True)
-        os.makedirs(self.path)
-        self._configs = {}
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def read(self, name):
-        try:
-            with open(self.file(name), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return None
-
-    def lock_size(self, bank):
-        try:
-            return os.path.getsize(self.file(bank.test_id + ".0AS"))
-        except FileNotFoundError:
-            return None
-
-    def configure(self, attempt):
-        text = attempt.settings_text()
-        if text not in self._configs:
-            settings = os.path.join(os.path.dirname(self.path), "settings.txt")
-            with open(settings, "w", encoding="utf-8") as f:
-                f.write(text)
-            made = os.path.join(os.path.dirname(self.path), "made.cfg")
-            subprocess.run([self.options.cfg, "write", settings, made], check=True, capture_output=True)
-            with open(made, "rb") as f:
-                self._configs[text] = f.read()
-        with open(self.file(attempt.bank.test_id + ".CFG"), "wb") as f:
-            f.write(self._configs[text])
-
-    def reset_lock(self, bank):
-        # What the teacher does after a broken run.
-        try:
-            os.remove(self.file(bank.test_id + ".0AS"))
-        except FileNotFoundError:
-            pass
-
+from driver_session import SYNC, Attempt, Bank, Folder, Run
+from results_file import Broken_Results, attempts
 
 def check_results(attempt, before, after):
     """The attempts this run added to the results file; raises Broken_Results on a fault."""
@@ -229,6 +70,8 @@ def judge_kill(attempt, run, lock, added):
 
 def check_next_start(options, folder, attempt, expect_10):
     results_before = folder.read(attempt.results_name)
+    journal = folder.file(attempt.results_name + ".JNL")
+    broken_off = os.path.exists(journal)
     lock_before = folder.read(attempt.bank.test_id + ".0AS")
     run = Run(options.drive, folder.path, attempt.bank)
     run.send(["start", SYNC, "quit"])
@@ -241,8 +84,10 @@ def check_next_start(options, folder, attempt, expect_10):
             raise Broken_Results("the start that stopped with message 10 changed the lock file")
     elif codes or status != 0:
         raise Broken_Results(f"the next start showed messages {codes} with status {status}, not a ready window")
-    if folder.read(attempt.results_name) != results_before:
-        raise Broken_Results("the next start changed the results file")
+    if os.path.exists(journal):
+        raise Broken_Results("the next start left the journal of an append")
+    if not broken_off and folder.read(attempt.results_name) != results_before:
+        raise Broken_Results("the next start changed the results file, which held no broken append")
 
 
 def plan(rng):
@@ -305,9 +150,10 @@ def worker(options, banks, index, kills):
         lock = folder.lock_size(bank)
         where = f"{'kill' if killed else 'run'} {index}.{done} ({bank.test_id}, {end}{', after the last command' if at_end else ''}, {delay * 1000:.1f} ms)"
         try:
+            # The next start first: it completes or cuts back an append that the kill broke off.
+            check_next_start(options, folder, attempt, lock == 0)
             added = check_results(attempt, before, folder.read(attempt.results_name))
-            expect_10, phase = judge_kill(attempt, run, lock, added)
-            check_next_start(options, folder, attempt, expect_10)
+            _, phase = judge_kill(attempt, run, lock, added)
             if killed:
                 phases[phase + (" (after the last command)" if at_end and phase != "after the end" else "")] += 1
         except Broken_Results as fault:
@@ -316,11 +162,24 @@ def worker(options, banks, index, kills):
     return phases, failures, done
 
 
+def burners():
+    """One busy process per core, for as long as the kills run."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)]
+
+
 def random_kills(options):
     banks = [Bank("ZX_TEMA5", 21, None), Bank("ARITM70", 70, options.bank70)]
     share = [options.kills // options.jobs + (1 if i < options.kills % options.jobs else 0) for i in range(options.jobs)]
-    with ThreadPoolExecutor(options.jobs) as pool:
-        outcomes = list(pool.map(lambda i: worker(options, banks, i, share[i]), range(options.jobs)))
+    burning = burners() if options.burn else []
+    try:
+        with ThreadPoolExecutor(options.jobs) as pool:
+            outcomes = list(pool.map(lambda i: worker(options, banks, i, share[i]), range(options.jobs)))
+    finally:
+        for burner in burning:
+            burner.kill()
+            burner.wait()
+    if burning:
+        print(f"with {len(burning)} CPU burners, one per core")
     phases = sum((p for p, _, _ in outcomes), Counter())
     failures = [f for _, fs, _ in outcomes for f in fs]
     print(f"{sum(k for _, _, k in outcomes)} kills in {options.jobs} folders, seed {options.seed}; where they hit:")
@@ -370,8 +229,8 @@ def second_copy(options):
     folder = Folder(options, "same-moment")
     folder.configure(Attempt(random.Random(7), bank, "open"))
     stops = Counter()
-    for round_number in range(options.rounds):
-        runs = [Run(options.drive, folder.path, bank) for _ in range(2)]
+    for round_number, copies in ((r, c) for c in (2, 4, 8) for r in range(options.rounds)):
+        runs = [Run(options.drive, folder.path, bank) for _ in range(copies)]
         for run in runs:
             run.send(["start", SYNC])
         for run in runs:
@@ -382,18 +241,19 @@ def second_copy(options):
             run.send(["quit"])
         statuses = [run.finish() for run in runs]
         if len(running) != 1:
-            failures.append(f"same moment, round {round_number}: {len(running)} copies ran, statuses {statuses}")
+            failures.append(f"same moment, {copies} copies, round {round_number}: {len(running)} ran, statuses {statuses}")
         for run in stopped:
             stops[run.process.returncode] += 1
-            if run.process.returncode not in (10, 73):
-                failures.append(f"same moment, round {round_number}: the stopped copy ended with "
-                                f"{run.process.returncode} after {run.messages()}")
+            # A copy that loses the race meets a run in progress, as any second copy does.
+            if run.process.returncode != 10 or run.messages() != [10]:
+                failures.append(f"same moment, {copies} copies, round {round_number}: a stopped copy ended with "
+                                f"{run.process.returncode} after {run.messages()}, not message 10")
         folder.reset_lock(bank)
 
     for failure in failures:
         print("FAULT", failure)
     print("second copy:", "faults" if failures else "stopped with message 10, the first ended in order")
-    print(f"two copies at the same moment, {options.rounds} rounds: the copy that stopped ended with",
+    print(f"2, 4 and 8 copies at the same moment, {options.rounds} rounds each: the copies that stopped ended with",
           ", ".join(f"status {status} {count} times" for status, count in sorted(stops.items())))
     return 1 if failures else 0
 
@@ -408,7 +268,8 @@ def main():
     parser.add_argument("--kills", type=int, default=200)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--rounds", type=int, default=10, help="same-moment starts of two copies")
+    parser.add_argument("--rounds", type=int, default=10, help="same-moment starts of 2, 4 and 8 copies")
+    parser.add_argument("--burn", action="store_true", help="one CPU burner per core while the kills run")
     options = parser.parse_args()
     for path in ("drive", "cfg", "bank70", "work"):
         setattr(options, path, os.path.abspath(getattr(options, path)))

@@ -100,10 +100,12 @@ TEST_F(access_window, every_designed_control_has_a_name_and_a_description)
     const Main_Controls& c = window->controls();
     const std::vector<std::pair<QWidget*, QString>> names = {
         {c.Text_otg[0], QStringLiteral("Въпрос")},
-        {c.Text_otg[1], QStringLiteral("Отговор 1")},
-        {c.Text_otg[4], QStringLiteral("Отговор 4")},
-        {c.Otgowor_E[2], QStringLiteral("Отговор 2")},
-        {c.Otgowor_M[3], QStringLiteral("Отговор 3")},  // not its hidden caption "Check1"
+        // An answer is named by the text it shows; its option button and check box the same.
+        {c.Text_otg[1], QStringLiteral("Отговор 1: A v (A ^ B) < A ^ (A v B)")},
+        {c.Text_otg[4], QStringLiteral("Отговор 4: Зависи от стойностите на A и B")},
+        {c.Otgowor_E[2], QStringLiteral("Отговор 2: A v (A ^ B) = A ^ (A v B)")},
+        {c.Otgowor_M[3],
+         QStringLiteral("Отговор 3: A v (A ^ B) > A ^ (A v B)")}, // not its hidden caption "Check1"
         {c.cmdTest[0], QStringLiteral("Помощ")},
         {c.cmdTest[1], QStringLiteral("Оцени")},
         {c.cmdTest[4], QStringLiteral("Следващ въпрос")},

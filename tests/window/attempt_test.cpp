@@ -4,6 +4,8 @@
 
 #include "attempt/answers.h"
 
+#include <QTextBlock>
+
 #include <set>
 
 using namespace kvizbor;
@@ -251,6 +253,38 @@ TEST_F(attempt_window, the_explanation_marks_right_and_wrong_answers_and_locks_t
     c().cmdTest[2]->click();
     EXPECT_EQ(c().Text_otg[7]->toPlainText().count(QStringLiteral("Верен отговор:")), 2 * once.count(QStringLiteral("Верен отговор:")));
     EXPECT_FALSE(c().Picture_T->isVisible());
+}
+
+TEST_F(attempt_window, the_explanation_comes_into_view_below_what_the_comment_box_held)
+{
+    write_config({{5, 1}, {20, 1}, {21, 1}}); // training mode, arguments
+    start();
+    register_student();
+    QStringList argument;
+    for (int line = 1; line <= 12; ++line)
+        argument << QStringLiteral("Довод, ред %1").arg(line);
+    set_box_text(c().Text_otg[7], argument.join(QStringLiteral("\r\n")));
+    answer();
+    const QPlainTextEdit* box = c().Text_otg[7];
+    const QString first = window->bank().item(List_Family::Text_Opis, q(), 1);
+    const auto first_lines = [box, &first] {
+        std::vector<int> lines;
+        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next())
+            if (b.text() == first)
+                lines.push_back(b.blockNumber());
+        return lines;
+    };
+
+    // Below the argument and its separator; pressed again, below the first explanation.
+    for (int presses = 1; presses <= 2; ++presses) {
+        SCOPED_TRACE(presses);
+        c().cmdTest[2]->click();
+        const std::vector<int> lines = first_lines();
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(presses));
+        EXPECT_EQ(box->cursorForPosition(QPoint(0, 0)).blockNumber(), lines.back()); // the top line
+    }
+    EXPECT_TRUE(box_text(box).startsWith(argument.join(QStringLiteral("\r\n")) +
+                                         QStringLiteral("\r\n==========\r\n\r\n") + first));
 }
 
 TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)

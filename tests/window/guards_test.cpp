@@ -4,6 +4,7 @@
 #include "window/cwiat_dialog.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -85,6 +86,32 @@ TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
         EXPECT_EQ(clipboard(), text.mid(c.start, copied)) << c.setting_12 << " " << c.start;
         EXPECT_EQ(selection(answer), std::make_pair(c.start, copied)) << c.setting_12;
         close_window();
+    }
+}
+
+// Ctrl goes down once and stays down for Ctrl+A, then C or Insert: the copy still takes one
+// character while guarded.
+TEST_F(guards_window, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
+{
+    const auto key = [](QWidget* target, int code) {
+        QKeyEvent down(QEvent::KeyPress, code, Qt::ControlModifier);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, code, Qt::ControlModifier);
+        QApplication::sendEvent(target, &up);
+    };
+    for (const int setting_12 : {0, 1}) {
+        for (const int copy_key : {Qt::Key_C, Qt::Key_Insert}) {
+            QPlainTextEdit* answer = start_with_guards(setting_12).Text_otg[1];
+            const QString text = answer->toPlainText();
+            answer->setFocus();
+            QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+            QApplication::sendEvent(answer, &ctrl);
+            key(answer, Qt::Key_A);
+            set_clipboard(Prepared);
+            key(answer, copy_key);
+            EXPECT_EQ(clipboard(), setting_12 > 0 ? text : text.left(1)) << setting_12 << copy_key;
+            close_window();
+        }
     }
 }
 

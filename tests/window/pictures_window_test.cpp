@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 
 #include <numeric>
 
@@ -38,12 +39,16 @@ protected:
                                              Services{messages, popups, end, clock, 12345u}, false);
         window->Form_Load();
         window->show_maximised();
+        resize_client({792, 554});
+        ASSERT_EQ(c().Picture_T->size(), QSize(227, 223));
+    }
+    void resize_client(QSize wanted)
+    {
         QApplication::processEvents();
         const QSize client = window->client_size();
-        window->resize(window->width() + 792 - client.width(),
-                       window->height() + 554 - client.height());
+        window->resize(window->size() + wanted - client);
         QApplication::processEvents();
-        ASSERT_EQ(c().Picture_T->size(), QSize(227, 223));
+        ASSERT_EQ(window->client_size(), wanted);
     }
     // The questions in bank order, check boxes, going back and explanations.
     void begin(int reveal)
@@ -154,6 +159,30 @@ TEST_F(pictures_window, each_picture_gets_its_own_scroll_ranges)
     }
 }
 
+TEST_F(pictures_window, the_start_picture_follows_the_viewer_that_the_resize_made)
+{
+    write_config({});
+    start_pictures();
+    const QImage start = source(Picture_Set::Test_GraW, 0); // 120 × 90 pixels
+    struct Row {
+        QSize client;
+        Range horizontal, vertical;
+    };
+    const Row rows[] = {
+        {{1584, 1108}, {10, 1}, {10, 1}}, // twice the design: the bars are 20 pixels thick
+        {{396, 277}, {90, 9}, {10, 1}},   // half: the viewer is 114 × 112, 6 pixels too narrow
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.client.width());
+        resize_client(row.client);
+        expect_range(c().HScroll_T, row.horizontal, "horizontal");
+        expect_range(c().VScroll_T, row.vertical, "vertical");
+        const QImage& drawing = c().Picture_T->drawing();
+        for (const QPoint view : {QPoint(0, 0), QPoint(60, 45), QPoint(100, 80)})
+            EXPECT_EQ(drawing.pixel(in_box(view.x(), view.y())), start.pixel(view)) << view.x();
+    }
+}
+
 TEST_F(pictures_window, the_viewer_copies_the_scrolled_part_one_to_one_and_keeps_the_values)
 {
     begin(0);
@@ -222,6 +251,10 @@ TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fi
     }
     // The main window stays usable while the picture window is open.
     EXPECT_EQ(s().counters.Current_Question, 5);
+    // A click on the picture closes the window, which has no frame without a window manager.
+    auto* box = window->picture_window()->findChild<Picture_Box*>(QStringLiteral("Grafika(0)"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(window->picture_window()->isVisible());
 }
 
 TEST_F(pictures_window,

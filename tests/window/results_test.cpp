@@ -9,7 +9,6 @@
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 
 using namespace kvizbor;
 using namespace kvizbor::testing;
@@ -179,7 +178,7 @@ TEST_F(results_window, a_failed_write_names_the_file_and_the_reason_and_is_offer
     EXPECT_FALSE(boxes.shown[0].code);
     EXPECT_EQ(boxes.shown[0].style, Box_Style::Yes_No);
     EXPECT_TRUE(boxes.shown[0].text.contains(blocked));
-    EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(EISDIR))));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Това е папка, а не обикновен файл.")));
     EXPECT_TRUE(file_bytes(QStringLiteral("ZX_TEMA500.CSV")).startsWith(to_1251(QStringLiteral("Име на теста"))));
     EXPECT_EQ(s().counters.Current_Position, 1);
 }

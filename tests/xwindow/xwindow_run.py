@@ -1,19 +1,29 @@
 #!/usr/bin/env python3
-"""Drives the real kvizbor window on an X server (Xvfb, no window manager) with real input
-events from xdotool, as a student at the keyboard and mouse would, and checks the files the
-program leaves in its TEST folder. Run under xvfb-run; screenshots of every step are kept.
+"""Drives the real kvizbor window on an X server (Xvfb; no window manager but in the
+window_manager scenario, which runs Openbox) with real input events from xdotool, as a student
+at the keyboard and mouse would, and checks the files the program leaves in its TEST folder.
+Run under xvfb-run; screenshots of every step are kept.
 
   xwindow_run.py attempt ...   register, answer three questions, grade, exit with "Да"
   xwindow_run.py lock ...      a killed run blocks the next start with message 10 until the
                                lock file is deleted
+  xwindow_run.py guards ...    no text of the window reaches the X11 PRIMARY selection and
+                               nothing can be dropped into it; with the guards off both work
+  xwindow_run.py window_manager ...  under Openbox the window has no decorations and stays
+                               maximised and in place whatever is asked of the window manager;
+                               its close request asks message 2 like "Изход"
+  xwindow_run.py session ...   the student's login session runs kvizbor alone in ~/TEST and
+                               ends when the test ends
 """
 import argparse
 import os
+import queue
 import re
 import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 TEST_ID = "ZX_TEMA5"
@@ -110,13 +120,20 @@ class Session:
         for old in os.listdir(self.shots):
             if old.startswith(self.scenario + "-"):
                 os.remove(os.path.join(self.shots, old))
-        settings = os.path.join(args.work, "run.settings")
-        with open(settings, "w", encoding="utf-8") as f:
-            f.write(SETTINGS)
-        run(args.cfg, "write", settings, os.path.join(self.test, TEST_ID + ".CFG"))
+        self.cfg = args.cfg
+        self.work = os.path.abspath(args.work)
+        self.drag_source = args.drag_source
+        self.session_script = args.session_script
+        self.write_config(SETTINGS)
         runtime = os.path.join(os.path.abspath(args.work), "runtime")
         os.makedirs(runtime, mode=0o700)
         self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+
+    def write_config(self, settings_text):
+        settings = os.path.join(self.work, "run.settings")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(settings_text)
+        run(self.cfg, "write", settings, os.path.join(self.test, TEST_ID + ".CFG"))
 
     # ---- the program ----
     def start(self):
@@ -172,9 +189,12 @@ class Session:
     def point(self, control):
         """The centre of a control, from its designed place scaled to the client area."""
         left, top, width, height = CONTROLS[control]
+        return self.point_at(left + width / 2, top + height / 2)
+
+    def point_at(self, left, top):
+        """The screen point of a designed place in twips of the client area."""
         cx, cy, cw, ch = self.client
-        return (cx + round((left + width / 2) * cw / DESIGN_SIZE[0]),
-                cy + round((top + height / 2) * ch / DESIGN_SIZE[1]))
+        return (cx + round(left * cw / DESIGN_SIZE[0]), cy + round(top * ch / DESIGN_SIZE[1]))
 
     def click(self, control, pause=0.5):
         x, y = self.point(control)
@@ -304,14 +324,281 @@ def lock(session):
     session.kill(signal.SIGTERM)
 
 
+# The semi-open test of the guards scenario: the first question takes an argument in the
+# comment box, which then lies over the free answer rows 5 and 6 (four answers).
+GUARDS_SETTINGS = f"""\
+test_id = {TEST_ID}
+single_answer_buttons = 1
+require_arguments = 1
+allow_clipboard = {{allow}}
+"""
+CONTROLS["Text_otg(0)"] = (1260, 20, 10155, 1350)
+CONTROLS["Text_otg(1)"] = (1260, 1360, 10155, 720)
+CONTROLS["Text_otg(7)"] = (3600, 4440, 7845, 600 + 1455)
+
+
+def selection(which):
+    """The text another program gets from an X selection; empty when nobody offers one."""
+    done = subprocess.run(["xclip", "-o", "-selection", which], capture_output=True, timeout=20)
+    return done.stdout.decode("utf-8", "replace") if done.returncode == 0 else ""
+
+
+class Selection_Marker:
+    """Another program that owns PRIMARY until some program takes the selection from it."""
+    TEXT = "marker of another program"
+
+    def __init__(self):
+        self.process = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "primary"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.process.stdin.write(self.TEXT.encode())
+        self.process.stdin.close()
+        wait_for("xclip to own PRIMARY", lambda: selection("primary") == self.TEXT)
+
+    def wait_taken(self, what):
+        wait_for(f"{what} to take PRIMARY from xclip", lambda: self.process.poll() is not None)
+
+
+class Drag_Source:
+    """xwindow-drag-source: another program's window that drags a text when pressed."""
+
+    def __init__(self, path, left, top, text):
+        self.process = subprocess.Popen([path, str(left), str(top), text], stdout=subprocess.PIPE,
+                                        text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for("the drag source's window", lambda: visible_windows("^xwindow drag source$"))
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.strip())
+
+    def next_line(self, what, timeout=30.0):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"the drag source said nothing about {what} within {timeout:.0f} s")
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=20)
+
+
+def guards(session):
+    run("setxkbmap", "-layout", "us")  # the Latin letters of Ctrl+A and Ctrl+C on their own keys
+    lock_path = os.path.join(session.test, LOCK_FILE)
+    dropped = "подготвен довод от друга програма"
+    for allow in (1, 0):
+        guarded = allow == 0
+        phase = "guarded" if guarded else "unguarded"
+        session.write_config(GUARDS_SETTINGS.format(allow=allow))
+        session.start()
+        session.wait_window()
+        session.measure_client(session.screenshot(f"{phase}-start"))
+        session.click("cmdTest(0)")  # an anonymous student
+        session.answer_message(f"{phase}-message-27", "Return")  # the question takes an argument
+
+        # A mouse selection in the question box.
+        marker = Selection_Marker()
+        left, top, width, height = CONTROLS["Text_otg(0)"]
+        x0, y0 = session.point_at(left + 100, top + 150)
+        x1, y1 = session.point_at(left + width - 400, top + height - 200)
+        xdotool("mousemove", str(x0), str(y0), "mousedown", "1")
+        xdotool("mousemove", str((x0 + x1) // 2), str((y0 + y1) // 2))
+        xdotool("mousemove", str(x1), str(y1), "mouseup", "1")
+        marker.wait_taken("the question box's selection")
+        offered = selection("primary")
+        if guarded and offered:
+            raise Failure(f"the question box's selection reached PRIMARY: {offered!r}")
+        if not guarded and len(offered) < 20:
+            raise Failure(f"without the guards PRIMARY holds {offered!r}, not the question")
+
+        # Ctrl+A in an answer box, then Ctrl+C.
+        session.click("Text_otg(1)")
+        xdotool("keydown", "Control_L")
+        marker = Selection_Marker()
+        xdotool("key", "a")
+        marker.wait_taken("Ctrl+A in the answer box")
+        offered = selection("primary")
+        xdotool("keyup", "Control_L")
+        if guarded and offered:
+            raise Failure(f"Ctrl+A in the answer box put it on PRIMARY: {offered!r}")
+        if not guarded and not offered:
+            raise Failure("without the guards Ctrl+A in the answer box left PRIMARY empty")
+        xdotool("key", "ctrl+c")
+        copied = wait_for("Ctrl+C to reach the clipboard", lambda: selection("clipboard"))
+        if guarded and len(copied) != 1:
+            raise Failure(f"Ctrl+C in the guarded answer box copied {copied!r}, not one character")
+        if not guarded and copied != offered:
+            raise Failure(f"without the guards Ctrl+C copied {copied!r}, not the whole answer")
+
+        # A text dragged from another program onto the argument box.
+        source = Drag_Source(session.drag_source, session.client[0] + 10,
+                             session.client[1] + session.client[3] - 60, dropped)
+        try:
+            session.screenshot(f"{phase}-drag-source")
+            xdotool("mousemove", str(session.client[0] + 30), str(session.client[1] + session.client[3] - 45),
+                    "mousedown", "1")
+            target = session.point("Text_otg(7)")
+            xdotool("mousemove", str(target[0]), str(target[1]))
+            status = source.next_line("the argument box's answer")
+            session.screenshot(f"{phase}-dragging")
+            xdotool("mouseup", "1")
+            result = source.next_line("the end of the drag")
+            expect((status, result), ("status 0", "dropped none") if guarded else ("status 1", "dropped copy"),
+                   f"a drop onto the {phase} argument box")
+            if not guarded:  # the text is in the box: Ctrl+A, Ctrl+C there copy it
+                def argument():
+                    session.click("Text_otg(7)", pause=0)
+                    xdotool("key", "ctrl+a", "ctrl+c")
+                    return dropped in selection("clipboard")
+                wait_for("the dropped text in the argument box", argument, every=1.0)
+            session.screenshot(f"{phase}-after-drop")
+        finally:
+            source.end()
+
+        session.kill(signal.SIGTERM)
+        os.remove(lock_path)
+
+
+class Window_Manager:
+    """Openbox on the display, with configuration folders of its own."""
+
+    def __init__(self, session):
+        env = dict(session.env)
+        for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[name] = os.path.join(session.work, name.lower())
+        self.log = open(os.path.join(session.work, "openbox.log"), "w")
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        wait_for("Openbox to manage the screen", lambda: "Openbox" in self._query("-m"))
+
+    def _query(self, *words):
+        done = subprocess.run(["wmctrl", *words], capture_output=True, text=True, timeout=20)
+        return done.stdout if done.returncode == 0 else ""
+
+    def sync(self):
+        """Returns once Openbox has handled every request sent to it before: it handles them in
+        order, and the last one changes the number of desktops, which can be seen."""
+        count = len(self._query("-d").splitlines())
+        wanted = count + 1 if count < 5 else count - 1
+        run("wmctrl", "-n", str(wanted))
+        wait_for("Openbox to handle the requests", lambda: len(self._query("-d").splitlines()) == wanted)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=20)
+        self.log.close()
+
+
+def window_property(window, name):
+    done = subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True, timeout=20)
+    return done.stdout.strip()
+
+
+def window_manager(session):
+    manager = Window_Manager(session)
+    try:
+        session.start()
+        session.wait_window()
+        window = session.window
+        screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
+
+        def place():
+            geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
+            return tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+        def in_place():
+            states = window_property(window, "_NET_WM_STATE")
+            return (place() == (0, 0) + screen and "window state: Normal" in window_property(window, "WM_STATE")
+                    and not any(s in states for s in ("HIDDEN", "SHADED", "FULLSCREEN")))
+
+        wait_for("the window maximised over the screen", lambda: in_place() and "MAXIMIZED_HORZ" in
+                 window_property(window, "_NET_WM_STATE"))
+        session.screenshot("start")
+        expect(window_property(window, "_NET_FRAME_EXTENTS"), "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0",
+               "the window manager's decorations")
+        allowed = window_property(window, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("MOVE", "RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "SHADE"):
+            if f"_NET_WM_ACTION_{action}" in allowed:
+                raise Failure(f"the window manager may {action.lower()} the window: {allowed}")
+
+        tries = {
+            "un-maximise": ["wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"],
+            "move and resize": ["wmctrl", "-i", "-r", window, "-e", "0,200,150,700,450"],
+            "move": ["xdotool", "windowmove", window, "200", "150"],
+            "resize": ["xdotool", "windowsize", window, "700", "450"],
+            "minimise": ["xdotool", "windowminimize", window],
+            "shade": ["wmctrl", "-i", "-r", window, "-b", "add,shaded"],
+            "full screen": ["wmctrl", "-i", "-r", window, "-b", "add,fullscreen"],
+        }
+        for name, command in tries.items():
+            run(*command)
+            manager.sync()
+            wait_for(f"the window back in place after {name} ({place()})", in_place)
+            session.screenshot(name.replace(" ", "-"))
+
+        # The window manager's close acts as "Изход": "Не" keeps the test, "Да" ends it.
+        run("wmctrl", "-i", "-c", window)
+        session.answer_message("close-no", "Return")
+        if not session.running() or not in_place():
+            raise Failure("the test did not go on in place after \"Не\" to the close request")
+        run("wmctrl", "-i", "-c", window)
+        session.answer_message("close-yes", "Tab", "Return")
+        status = session.wait_end()
+        if status != 0:
+            raise Failure(f"kvizbor ended with status {status} after the close request")
+        if os.path.exists(os.path.join(session.test, LOCK_FILE)):
+            raise Failure("the lock file is still there after the close request")
+    finally:
+        manager.stop()
+
+
+def x_clients():
+    """The programs with a window on the display, each as the range of resource ids that the
+    X server gave it: 21 bits each under Xvfb's default of 256 clients."""
+    windows = re.findall(r"^\s+(0x[0-9a-f]+)", run("xwininfo", "-root", "-children"), re.M)
+    return sorted({int(w, 16) >> 21 for w in windows})
+
+
+def login_session(session):
+    """The login session as a display manager starts it: the script with the student's home."""
+    home = os.path.dirname(session.test)  # the work folder holds TEST
+    env = dict(session.env, HOME=home, PATH=os.path.dirname(session.kvizbor) + os.pathsep + os.environ["PATH"])
+    if x_clients():
+        raise Failure(f"the display has clients before the session starts: {x_clients()}")
+    script = subprocess.Popen([session.session_script], cwd="/", env=env)
+    session.program = script  # the session is the program whose end the test waits for
+    session.wait_window()
+    session.measure_client(session.screenshot("start"))
+    executable = os.readlink(f"/proc/{script.pid}/exe")
+    if executable != session.kvizbor:
+        raise Failure(f"the session runs {executable}, not kvizbor in place of its script")
+    expect(os.readlink(f"/proc/{script.pid}/cwd"), session.test, "the session's folder")
+    expect(len(x_clients()), 1, "the number of programs on the display")
+    expect(window_property(session.window, "_NET_WM_PID"), f"_NET_WM_PID(CARDINAL) = {script.pid}",
+           "the program of the test window")
+
+    session.click_menu_bar(20)  # "Изход"
+    session.answer_message("exit-question", "Tab", "Return")
+    status = session.wait_end()
+    if status != 0:
+        raise Failure(f"the session ended with status {status} after the exit command")
+    wait_for("the session's programs to leave the display", lambda: not x_clients())
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["attempt", "lock"])
+    parser.add_argument("scenario", choices=["attempt", "lock", "guards", "window_manager", "session"])
     parser.add_argument("--kvizbor", required=True)
     parser.add_argument("--cfg", required=True)
     parser.add_argument("--bank", required=True, help="the bank folder compiled into kvizbor")
     parser.add_argument("--work", required=True)
     parser.add_argument("--shots", required=True)
+    parser.add_argument("--drag-source", help="xwindow-drag-source, for the guards scenario")
+    parser.add_argument("--session-script", help="kvizbor-session, for the session scenario")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("no DISPLAY: run this under xvfb-run")
@@ -320,7 +607,9 @@ def main():
     run("setxkbmap", "-layout", "bg")
     session = Session(args)
     try:
-        {"attempt": attempt, "lock": lock}[args.scenario](session)
+        scenarios = {"attempt": attempt, "lock": lock, "guards": guards, "window_manager": window_manager,
+                     "session": login_session}
+        scenarios[args.scenario](session)
     except (Failure, subprocess.TimeoutExpired) as failure:
         try:
             print(f"last screen: {session.screenshot('failure')}", file=sys.stderr)

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""kvizbor-report over the results of a large school: ATTEMPTS attempts of a 70-question test in 30
+files (the three separators in turn), read and reported by the real program, timed as a whole
+process (wall time, processor time and peak resident memory from wait4), median of the runs. Also the same
+attempts with an argument after every question (files several times larger, the same memory),
+a tenth of them (memory grows with the attempts), and the archive (--db) stored once.
+
+    bench/report_bench.py --build build-bench [--attempts 10000] [--runs 5]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import time
+
+
+def folder_size(path):
+    return sum(os.path.getsize(os.path.join(path, f)) for f in os.listdir(path))
+
+
+def timed(command):
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    errors = process.stderr.read().decode()
+    process.stderr.close()
+    if process.returncode != 0 or errors:
+        raise SystemExit(f"{command}: {process.returncode} {errors[:2000]}")
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--attempts", type=int, default=10000)
+    parser.add_argument("--runs", type=int, default=5)
+    options = parser.parse_args()
+    tool = os.path.join(options.build, "tools", "kvizbor-report", "kvizbor-report")
+    generator = os.path.join(options.build, "bench", "kvizbor-bench-report-files")
+    work = os.path.join(options.build, "bench-work", "report")
+    shutil.rmtree(work, ignore_errors=True)
+
+    cases = [("attempts of 70 questions", options.attempts, 0, False),
+             ("the same, an argument of 200 characters after every question", options.attempts, 200, False),
+             ("a tenth of the attempts", options.attempts // 10, 0, False),
+             ("the attempts stored in a new archive (--db)", options.attempts, 0, True)]
+    print(f"| case | attempts | files, MB | time, s | processor time, s | peak memory, MiB |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for label, attempts, argument, archive in cases:
+        files = os.path.join(work, f"{attempts}-{argument}")
+        if not os.path.isdir(files):
+            os.makedirs(files)
+            subprocess.run([generator, files, str(attempts), "30", str(argument)], check=True)
+        times, processor, memory = [], [], []
+        for run in range(options.runs if not archive else 1):
+            out = os.path.join(work, "out")
+            command = [tool, files, "-o", out]
+            if archive:
+                database = os.path.join(work, "archive.db")
+                if os.path.exists(database):
+                    os.remove(database)
+                command += ["--db", database]
+            elapsed, cpu, peak = timed(command)
+            times.append(elapsed)
+            processor.append(cpu)
+            memory.append(peak / 1024)
+        print(f"| {label} | {attempts} | {folder_size(files) / 1e6:.1f} | {statistics.median(times):.2f} | "
+              f"{statistics.median(processor):.2f} | {statistics.median(memory):.0f} |")
+
+
+main()

@@ -1,0 +1,584 @@
+#include "report/results_reader.h"
+
+#include "common/code_page.h"
+#include "grading/results.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace kvizbor {
+namespace {
+
+using namespace results_layout;
+
+// Longer lines are no lines of a results file; skipping them bounds the memory a foreign file
+// can take.
+constexpr qint64 longest_line = qint64{1} << 20;
+
+// The field as ASCII bytes, or nothing when it holds anything else or is too long.
+bool ascii_field(QStringView field, char (&bytes)[32], qsizetype& size)
+{
+    if (field.size() >= qsizetype(sizeof bytes))
+        return false;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char16_t ch = field[i].unicode();
+        if (ch == 0 || ch > 0x7F)
+            return false;
+        bytes[i] = static_cast<char>(ch);
+    }
+    size = field.size();
+    return true;
+}
+
+// Signed text of a number, as the writer makes it: " 12", " 0.5", "-3".
+template <typename Number> bool read_signed(QStringView field, Number& value)
+{
+    char bytes[32];
+    qsizetype size = 0;
+    if (!ascii_field(field, bytes, size) || size < 2)
+        return false;
+    const char* first = bytes[0] == ' ' ? bytes + 1 : bytes;
+    if ((*first < '0' || *first > '9') && !(first == bytes && *first == '-'))
+        return false;
+    const auto [end, error] = std::from_chars(first, bytes + size, value);
+    return error == std::errc{} && end == bytes + size && std::isfinite(double(value));
+}
+
+// An answer or key field: "0" and "1" digits, then blanks up to code_length characters.
+bool read_code(QStringView field, std::uint8_t& bits, int& digits)
+{
+    if (field.size() != code_length)
+        return false;
+    bits = 0;
+    digits = 0;
+    while (digits < code_length && (field[digits] == u'0' || field[digits] == u'1')) {
+        if (field[digits] == u'1')
+            bits = static_cast<std::uint8_t>(bits | (1u << digits));
+        ++digits;
+    }
+    for (int i = digits; i < code_length; ++i) {
+        if (field[i] != u' ')
+            return false;
+    }
+    return digits > 0;
+}
+
+bool is_separator(QChar ch)
+{
+    return ch == u',' || ch == u'\t' || ch == u'\0';
+}
+
+// The separator that follows a line's first field when it starts with title.
+QChar separator_after(QStringView line, const QString& title)
+{
+    if (line.size() > title.size() && line.startsWith(title) && is_separator(line[title.size()]))
+        return line[title.size()];
+    return QChar(u'\n');
+}
+
+void split_fields(QStringView line, QChar separator, std::vector<QStringView>& fields)
+{
+    fields.clear();
+    qsizetype start = 0;
+    for (qsizetype end; (end = line.indexOf(separator, start)) >= 0; start = end + 1)
+        fields.push_back(line.sliced(start, end - start));
+    fields.push_back(line.sliced(start));
+}
+
+// The question line of number q of the attempt: its response, or why it cannot be read.
+struct Question_Reading {
+    bool ok = false;
+    int answer_digits = 0;
+    Read_Response response;
+};
+
+Question_Reading read_question_fields(const std::vector<QStringView>& fields)
+{
+    Question_Reading reading;
+    Read_Response& r = reading.response;
+    int key_digits = 0;
+    const QStringView validity = fields[question_field::validity];
+    const QStringView help = fields[question_field::help];
+    std::int32_t validity_value = 0;
+    if (!read_code(fields[question_field::answer], r.answer, reading.answer_digits) ||
+        validity.size() != 3 + code_length || validity[2] != code_mark ||
+        !read_signed(validity.left(2), validity_value) || validity_value < -1 ||
+        validity_value > 1 || !read_code(validity.mid(3), r.key, key_digits) ||
+        key_digits != reading.answer_digits ||
+        !read_signed(fields[question_field::weight], r.weight) ||
+        !read_signed(fields[question_field::seconds], r.seconds) ||
+        !read_signed(fields[question_field::tries], r.tries) || help.size() != 1 + help_length ||
+        help[0] != code_mark)
+        return reading;
+    for (int i = 0; i < help_length; ++i) {
+        const QChar digit = help[1 + i];
+        if (digit < u'0' || digit > u'9')
+            return reading;
+        r.help[std::size_t(i)] = static_cast<char>(digit.unicode());
+    }
+    r.validity = static_cast<std::int8_t>(validity_value);
+    reading.ok = true;
+    return reading;
+}
+
+class File_Reader {
+public:
+    File_Reader(const QString& file, const Reader_Options& options,
+                std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems)
+        : file_(file), options_(options), attempts_(attempts), problems_(problems),
+          first_problem_(problems.size())
+    {
+    }
+
+    void line(qint64 number, QStringView text);
+    void torn_line(qint64 number, QStringView text);
+    void too_long_line(qint64 number);
+    void finish();
+
+private:
+    enum class Expect { header, summary, records, orphan };
+
+    void problem(qint64 number, QString text);
+    // A problem that leaves the attempt unfinished.
+    void damage(qint64 number, const QString& text);
+    void close_attempt();
+    bool header_line(qint64 number, QStringView text);
+    bool summary_line(qint64 number, QStringView text);
+    void record_line(qint64 number, QStringView text);
+    bool same_student(const std::vector<QStringView>& fields) const;
+
+    const QString& file_;
+    const Reader_Options& options_;
+    std::vector<Read_Attempt>& attempts_;
+    std::vector<Read_Problem>& problems_;
+    const std::size_t first_problem_;
+    int problems_left_out_ = 0;
+    bool recognised_ = false; // a header or summary line was seen
+
+    Expect expect_ = Expect::header;
+    Read_Attempt attempt_;
+    QChar separator_;
+    int next_question_ = 1;
+    std::vector<QStringView> fields_;
+};
+
+void File_Reader::problem(qint64 number, QString text)
+{
+    if (problems_.size() - first_problem_ >= std::size_t(options_.problems_per_file)) {
+        ++problems_left_out_;
+        return;
+    }
+    problems_.push_back({file_, number, std::move(text)});
+}
+
+void File_Reader::damage(qint64 number, const QString& text)
+{
+    problem(number, text);
+    if (!attempt_.damaged())
+        attempt_.damage = QStringLiteral("ред %1: %2").arg(QString::number(number), text);
+}
+
+void File_Reader::close_attempt()
+{
+    if (expect_ == Expect::summary || expect_ == Expect::records)
+        attempts_.push_back(std::move(attempt_));
+    attempt_ = Read_Attempt();
+    expect_ = Expect::header;
+}
+
+bool File_Reader::header_line(qint64 number, QStringView text)
+{
+    const QChar separator = separator_after(text, header_title);
+    if (separator == u'\n')
+        return false;
+    recognised_ = true;
+    close_attempt();
+    split_fields(text, separator, fields_);
+    const QDate date = fields_.size() == header_fields
+                           ? QDate::fromString(fields_[header_field::date], date_format)
+                           : QDate();
+    const QTime time = fields_.size() == header_fields
+                           ? QTime::fromString(fields_[header_field::time], time_format)
+                           : QTime();
+    if (!date.isValid() || !time.isValid()) {
+        problem(number, QStringLiteral("повреден заглавен ред на опит"));
+        return true;
+    }
+    attempt_.file = file_;
+    attempt_.line = number;
+    attempt_.date = date;
+    attempt_.time = time;
+    attempt_.answer_order = fields_[header_field::answer_order].toString();
+    separator_ = separator;
+    expect_ = Expect::summary;
+    return true;
+}
+
+bool File_Reader::summary_line(qint64 number, QStringView text)
+{
+    const QChar separator = separator_after(text, summary_title);
+    if (separator == u'\n')
+        return false;
+    recognised_ = true;
+    if (expect_ != Expect::summary) {
+        close_attempt();
+        problem(number, QStringLiteral("ред с резултат без заглавен ред на опита: редовете на "
+                                       "опита до следващия заглавен ред са пропуснати"));
+        expect_ = Expect::orphan;
+        return true;
+    }
+    split_fields(text, separator, fields_);
+    std::int32_t percent = 0;
+    const QStringView percent_field =
+        fields_.size() == summary_fields ? fields_[summary_field::percent] : QStringView();
+    expect_ = Expect::records;
+    next_question_ = 1;
+    separator_ = separator;
+    if (!percent_field.endsWith(u'%') || !read_signed(percent_field.chopped(1), percent)) {
+        damage(number, QStringLiteral("повреден ред с резултата на опит"));
+        return true;
+    }
+    attempt_.has_summary = true;
+    attempt_.percent = percent;
+    attempt_.grade = fields_[summary_field::grade].toString();
+    return true;
+}
+
+bool File_Reader::same_student(const std::vector<QStringView>& fields) const
+{
+    return fields[question_field::test] == attempt_.test &&
+           fields[question_field::class_name] == attempt_.class_name &&
+           fields[question_field::number] == attempt_.number &&
+           fields[question_field::name] == attempt_.name;
+}
+
+void File_Reader::record_line(qint64 number, QStringView text)
+{
+    split_fields(text, separator_, fields_);
+    const bool shaped = fields_.size() == question_fields && !fields_[0].isEmpty();
+    const bool first = next_question_ == 1;
+    std::int32_t number_field = 0;
+    if (shaped && read_signed(fields_[question_field::question], number_field) &&
+        number_field == next_question_ && (first || same_student(fields_))) {
+        const Question_Reading reading = read_question_fields(fields_);
+        if (first) {
+            attempt_.test = fields_[question_field::test].toString();
+            attempt_.class_name = fields_[question_field::class_name].toString();
+            attempt_.number = fields_[question_field::number].toString();
+            attempt_.name = fields_[question_field::name].toString();
+        }
+        if (reading.ok && (first || reading.answer_digits == attempt_.answer_count)) {
+            attempt_.answer_count = reading.answer_digits;
+            attempt_.responses.push_back(reading.response);
+            if (options_.keep_arguments)
+                attempt_.arguments.emplace_back();
+        } else {
+            damage(number, QStringLiteral("повреден ред на въпрос %1").arg(next_question_));
+        }
+        ++next_question_;
+        return;
+    }
+    if (first) {
+        damage(number, QStringLiteral("очакваше се редът на въпрос 1"));
+        return;
+    }
+    // Anything else is the argument the student typed for the last question. One that reads as
+    // a question line of this very attempt leaves it unclear which of the two the program wrote.
+    std::int32_t other = 0;
+    if (shaped && same_student(fields_) && read_signed(fields_[question_field::question], other) &&
+        read_question_fields(fields_).ok) {
+        damage(number, QStringLiteral("доводът към въпрос %1 изглежда като реда на въпрос %2 "
+                                      "на същия опит: опитът не се чете еднозначно")
+                           .arg(next_question_ - 1)
+                           .arg(other));
+    }
+    if (options_.keep_arguments && !attempt_.arguments.empty()) {
+        std::optional<QString>& argument = attempt_.arguments.back();
+        if (argument)
+            argument->append(u'\n').append(text);
+        else
+            argument = text.toString();
+    }
+}
+
+void File_Reader::line(qint64 number, QStringView text)
+{
+    if (header_line(number, text) || summary_line(number, text))
+        return;
+    switch (expect_) {
+    case Expect::records:
+        record_line(number, text);
+        return;
+    case Expect::orphan:
+        return;
+    case Expect::summary:
+        problem(number, QStringLiteral("след заглавния ред на опит се очакваше редът с резултата"));
+        return;
+    case Expect::header:
+        problem(number, QStringLiteral("редът не е от файл с резултати"));
+        return;
+    }
+}
+
+void File_Reader::torn_line(qint64 number, QStringView text)
+{
+    const QString why = QStringLiteral("последният ред е прекъснат (файлът свършва преди края му)");
+    // The start of a new attempt's header leaves the attempt before it whole.
+    if (text.startsWith(header_title) || header_title.startsWith(text)) {
+        close_attempt();
+        problem(number, why);
+        return;
+    }
+    damage(number, why);
+}
+
+void File_Reader::too_long_line(qint64 number)
+{
+    damage(number, QStringLiteral("редът е твърде дълъг за файл с резултати"));
+}
+
+void File_Reader::finish()
+{
+    close_attempt();
+    if (!recognised_) {
+        problems_.resize(first_problem_);
+        problems_.push_back({file_, 0,
+                             QStringLiteral("не е файл с резултати: няма заглавен ред "
+                                            "на опит")});
+        return;
+    }
+    if (problems_left_out_ > 0) {
+        problems_.push_back(
+            {file_, 0,
+             QStringLiteral("още %1 реда не можаха да се прочетат").arg(problems_left_out_)});
+    }
+}
+
+} // namespace
+
+int Read_Attempt::seconds() const
+{
+    int total = 0;
+    for (const Read_Response& r : responses)
+        total += r.seconds;
+    return total;
+}
+
+int Read_Attempt::aid_count() const
+{
+    return int(std::count_if(responses.begin(), responses.end(),
+                             [](const Read_Response& r) { return r.aid_used(); }));
+}
+
+void read_results(QIODevice& device, const QString& file, const Reader_Options& options,
+                  std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems)
+{
+    File_Reader reader(file, options, attempts, problems);
+    const std::size_t capacity = std::size_t(longest_line) + 1;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    qint64 number = 0;
+    bool skipping = false; // the rest of a line that was too long
+    for (;;) {
+        const qint64 size = device.readLine(buffer.get(), qint64(capacity));
+        if (size <= 0)
+            break;
+        const bool ended = buffer[std::size_t(size - 1)] == '\n';
+        if (skipping) {
+            skipping = !ended;
+            continue;
+        }
+        ++number;
+        if (!ended && size == longest_line) {
+            reader.too_long_line(number);
+            skipping = true;
+            continue;
+        }
+        qsizetype length = qsizetype(size) - (ended ? 1 : 0);
+        if (length > 0 && buffer[std::size_t(length - 1)] == '\r')
+            --length;
+        const QString text = from_1251(QByteArrayView(buffer.get(), length));
+        if (!ended) {
+            reader.torn_line(number, text);
+            break;
+        }
+        reader.line(number, text);
+    }
+    reader.finish();
+}
+
+void group_attempts(std::vector<Read_Attempt>& attempts)
+{
+    std::map<QString, std::size_t> question_counts;
+    for (const Read_Attempt& a : attempts) {
+        if (a.has_summary && !a.damaged()) {
+            std::size_t& count = question_counts[a.test];
+            count = std::max(count, a.responses.size());
+        }
+    }
+    for (Read_Attempt& a : attempts) {
+        const auto count = question_counts.find(a.test);
+        a.finished = a.has_summary && !a.damaged() && !a.responses.empty() &&
+                     count != question_counts.end() && a.responses.size() == count->second;
+    }
+
+    std::map<QString, std::set<QString>> tests_of_file;
+    std::set<QString> known_tests;
+    for (const Read_Attempt& a : attempts) {
+        if (!a.test.isEmpty()) {
+            tests_of_file[a.file].insert(a.test);
+            known_tests.insert(a.test);
+        }
+    }
+    for (Read_Attempt& a : attempts) {
+        if (!a.test.isEmpty())
+            continue;
+        const auto same_file = tests_of_file.find(a.file);
+        if (same_file != tests_of_file.end() && same_file->second.size() == 1) {
+            a.test = *same_file->second.begin();
+            continue;
+        }
+        // The file's name: Test_Id, the file number ("00", "012", "-3") and the extension.
+        const QString name = a.file.mid(a.file.lastIndexOf(u'/') + 1).section(u'.', 0, 0);
+        for (const QString& test : known_tests) {
+            const QStringView number = QStringView(name).mid(test.size());
+            const bool file_number =
+                number.size() >= 2 &&
+                std::all_of(number.begin() + (number[0] == u'-' ? 1 : 0), number.end(),
+                            [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+            if (file_number && name.startsWith(test, Qt::CaseInsensitive) &&
+                test.size() > a.test.size())
+                a.test = test;
+        }
+    }
+}
+
+QByteArray header_key(const Read_Attempt& attempt)
+{
+    const QString text = attempt.date.toString(Qt::ISODate) + u'|' +
+                         attempt.time.toString(Qt::ISODate) + u'|' + attempt.answer_order;
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray attempt_key(const Read_Attempt& attempt)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&](QStringView text) {
+        hash.addData(text.toUtf8());
+        hash.addData("\x1F");
+    };
+    add(QString::fromLatin1(header_key(attempt)));
+    for (const QString* text : {&attempt.test, &attempt.class_name, &attempt.number, &attempt.name,
+                                &attempt.grade, &attempt.damage})
+        add(*text);
+    add(attempt.has_summary ? QString::number(attempt.percent) : QString());
+    // The responses as bytes in a fixed order, little-endian, the same on every machine.
+    constexpr std::size_t response_bytes = 3 + 4 + 4 + 8 + 5;
+    std::vector<char> responses(1 + attempt.responses.size() * response_bytes);
+    char* at = responses.data();
+    const auto add_number = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    add_number(std::uint64_t(attempt.answer_count), 1);
+    for (const Read_Response& r : attempt.responses) {
+        add_number(r.answer, 1);
+        add_number(r.key, 1);
+        add_number(std::uint8_t(r.validity), 1);
+        add_number(std::uint32_t(r.seconds), 4);
+        add_number(std::uint32_t(r.tries), 4);
+        add_number(std::bit_cast<std::uint64_t>(r.weight), 8);
+        at = std::copy(r.help.begin(), r.help.end(), at);
+    }
+    hash.addData(QByteArrayView(responses.data(), qsizetype(responses.size())));
+    return hash.result().toHex();
+}
+
+void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
+                            std::vector<Read_Problem>& problems)
+{
+    // The content keys are compared only among attempts that agree on what tells attempts apart
+    // at a glance: the moment, the student and the result.
+    const auto glance = [](const Read_Attempt& a) {
+        return QStringList{a.date.toString(Qt::ISODate),
+                           a.time.toString(Qt::ISODate),
+                           a.answer_order,
+                           a.test,
+                           a.class_name,
+                           a.number,
+                           a.name,
+                           QString::number(a.has_summary ? a.percent : -100000)}
+            .join(u'\x1F');
+    };
+    const auto header_of = [](const Read_Attempt& a) {
+        return a.date.toString(Qt::ISODate) + u'|' + a.time.toString(Qt::ISODate) + u'|' +
+               a.answer_order;
+    };
+    std::map<QString, std::vector<std::size_t>> alike;
+    std::map<QString, std::size_t> with_records; // by header: an attempt that has records
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        alike[glance(attempts[i])].push_back(i);
+        if (attempts[i].has_summary)
+            with_records.emplace(header_of(attempts[i]), i);
+    }
+    std::vector<std::size_t> same_as(attempts.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i)
+        same_as[i] = i;
+    for (const auto& [glimpse, group] : alike) {
+        if (group.size() < 2)
+            continue;
+        std::map<QByteArray, std::size_t> first_of_key;
+        for (const std::size_t i : group)
+            same_as[i] = first_of_key.emplace(attempt_key(attempts[i]), i).first->second;
+    }
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (same_as[i] == i && !attempts[i].has_summary) {
+            const auto whole = with_records.find(header_of(attempts[i]));
+            if (whole != with_records.end())
+                same_as[i] = whole->second;
+        }
+    }
+
+    std::vector<Read_Attempt> kept;
+    kept.reserve(attempts.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (same_as[i] != i) {
+            const Read_Attempt& same = attempts[same_as[i]];
+            problems.push_back({attempts[i].file, attempts[i].line,
+                                QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
+                                    .arg(same.file)
+                                    .arg(same.line)});
+        }
+    }
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (same_as[i] == i)
+            kept.push_back(std::move(attempts[i]));
+    }
+    attempts = std::move(kept);
+}
+
+QString unguarded(QStringView text)
+{
+    if (text.startsWith(u'\'') && guard_formula(text.mid(1)) == text)
+        return text.mid(1).toString();
+    return text.toString();
+}
+
+QString code_digits(std::uint8_t code, int answer_count)
+{
+    QString digits(answer_count, u'0');
+    for (int k = 0; k < answer_count; ++k) {
+        if (code & (1u << k))
+            digits[k] = u'1';
+    }
+    return digits;
+}
+
+} // namespace kvizbor

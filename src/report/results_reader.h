@@ -1,0 +1,100 @@
+#pragma once
+// Reads results files back as the program writes them: the header of each attempt, its summary
+// and question lines, the argument lines after them. Tolerant of what a classroom leaves behind
+// (attempts broken off, files cut short, foreign files beside them): whatever cannot be read is
+// reported with its line and skipped, and nothing is guessed. Reads from a device, line by line,
+// so memory grows with the attempts kept, never with the size of a file.
+
+#include <QDate>
+#include <QIODevice>
+#include <QString>
+#include <QStringView>
+#include <QTime>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kvizbor {
+
+// One question line of an attempt.
+struct Read_Response {
+    std::uint8_t answer = 0;  // bit k - 1 set: bank answer k marked
+    std::uint8_t key = 0;     // the right answers, the same way
+    std::int8_t validity = 0; // 1 right, -1 wrong, 0 no answer
+    std::int32_t seconds = 0;
+    std::int32_t tries = 0;
+    double weight = 0.0;
+    std::array<char, 5> help{}; // the five help status digits
+
+    // The "?" aid removed a wrong answer of this question.
+    bool aid_used() const { return help[0] == '2'; }
+};
+
+// An attempt: a header line, and after it, once the test ended, a summary and question lines.
+struct Read_Attempt {
+    QString file;
+    qint64 line = 0; // of the header
+    QString test;    // Test_Id of its question lines; for a header alone see group_attempts
+    QDate date;
+    QTime time;
+    QString answer_order;
+
+    bool has_summary = false;
+    QString damage;        // the first line of its records that was cut short or could not be read
+    bool finished = false; // set by group_attempts: summary and every question line present
+    // As the file holds them: cleaned and guarded by the writer (see unguarded).
+    QString class_name;
+    QString number;
+    QString name;
+    int percent = 0;
+    QString grade;
+    int answer_count = 0;                 // answer digits of the question lines
+    std::vector<Read_Response> responses; // questions 1, 2, ... in order
+    // The argument lines after each response, when kept: "\n" between them, nothing when none.
+    std::vector<std::optional<QString>> arguments;
+
+    bool damaged() const { return !damage.isEmpty(); }
+    int seconds() const;
+    int aid_count() const;
+};
+
+struct Read_Problem {
+    QString file;
+    qint64 line = 0; // 0: the file as a whole
+    QString text;
+};
+
+struct Reader_Options {
+    bool keep_arguments = false;
+    int problems_per_file = 50; // further problems of a file are counted in one last entry
+};
+
+// Appends the attempts and problems of one results file, in the order of the file.
+void read_results(QIODevice& device, const QString& file, const Reader_Options& options,
+                  std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems);
+
+// After every file is read: the number of questions of each test (the most any attempt of it
+// has), which attempts are finished, and the test of each header left alone (the test of the
+// other attempts of its file, or the test whose results file name the file bears).
+void group_attempts(std::vector<Read_Attempt>& attempts);
+
+// A key from the attempt's content alone, not from the file it was read from: the same attempt
+// read from two copies of a file has the same key. The arguments do not count.
+QByteArray attempt_key(const Read_Attempt& attempt);
+// The key of its header line alone: the same for the attempt while it ran and once it ended.
+QByteArray header_key(const Read_Attempt& attempt);
+
+// Drops an attempt read a second time (from a copy of a file) and a header alone whose attempt
+// was read with its records from another copy; each is noted among the problems.
+void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
+                            std::vector<Read_Problem>& problems);
+
+// A student's text without the apostrophe the writer put before a formula.
+QString unguarded(QStringView text);
+
+// A code of answer bits as the file's digits in bank answer order ("0100").
+QString code_digits(std::uint8_t code, int answer_count);
+
+} // namespace kvizbor

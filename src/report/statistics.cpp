@@ -1,0 +1,256 @@
+#include "report/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+namespace kvizbor {
+namespace {
+
+bool all_equal(std::span<const double> values)
+{
+    return std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) == values.end();
+}
+
+double plain_mean(std::span<const double> values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// Σ (x − mean x)(y − mean y).
+double co_deviation(std::span<const double> x, std::span<const double> y)
+{
+    const double mx = plain_mean(x);
+    const double my = plain_mean(y);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        sum += (x[i] - mx) * (y[i] - my);
+    return sum;
+}
+
+double share(std::size_t count, std::size_t of)
+{
+    return double(count) / double(of);
+}
+
+} // namespace
+
+Figure mean_of(std::span<const double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    return plain_mean(values);
+}
+
+Figure median_of(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
+    return (lower + upper) / 2.0;
+}
+
+Figure sd_of(std::span<const double> values)
+{
+    if (values.size() < 2)
+        return std::nullopt;
+    if (all_equal(values))
+        return 0.0;
+    return std::sqrt(co_deviation(values, values) / double(values.size() - 1));
+}
+
+Figure correlation_of(std::span<const double> x, std::span<const double> y)
+{
+    if (x.size() < 2 || x.size() != y.size() || all_equal(x) || all_equal(y))
+        return std::nullopt;
+    return co_deviation(x, y) / std::sqrt(co_deviation(x, x) * co_deviation(y, y));
+}
+
+Figure efficiency_of(std::span<const double> x, std::span<const double> y)
+{
+    if (x.size() < 2 || x.size() != y.size() || all_equal(x) || all_equal(y))
+        return std::nullopt;
+    std::vector<double> sorted_x(x.begin(), x.end());
+    std::vector<double> sorted_y(y.begin(), y.end());
+    std::sort(sorted_x.begin(), sorted_x.end());
+    std::sort(sorted_y.begin(), sorted_y.end());
+    const double largest = co_deviation(sorted_x, sorted_y);
+    if (!(largest > 0.0))
+        return std::nullopt;
+    return co_deviation(x, y) / largest;
+}
+
+Figure skewness_of(std::span<const double> values)
+{
+    const double n = double(values.size());
+    if (values.size() < 3 || all_equal(values))
+        return std::nullopt;
+    const double m = plain_mean(values);
+    const double s = *sd_of(values);
+    double sum = 0.0;
+    for (const double v : values)
+        sum += std::pow((v - m) / s, 3);
+    return n / ((n - 1) * (n - 2)) * sum;
+}
+
+Figure kurtosis_of(std::span<const double> values)
+{
+    const double n = double(values.size());
+    if (values.size() < 4 || all_equal(values))
+        return std::nullopt;
+    const double m = plain_mean(values);
+    const double s = *sd_of(values);
+    double sum = 0.0;
+    for (const double v : values)
+        sum += std::pow((v - m) / s, 4);
+    return n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * sum -
+           3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
+}
+
+QStringList Question_Flags::codes() const
+{
+    QStringList list;
+    if (hard)
+        list.append(QStringLiteral("hard"));
+    if (easy)
+        list.append(QStringLiteral("easy"));
+    if (low_discrimination)
+        list.append(QStringLiteral("low_discrimination"));
+    for (const int option : distractors)
+        list.append(QStringLiteral("distractor_%1").arg(option));
+    return list;
+}
+
+Test_Statistics test_statistics(const QString& test, std::span<const Read_Attempt* const> finished,
+                                int unfinished)
+{
+    Test_Statistics stats;
+    stats.test = test;
+    stats.attempts = int(finished.size());
+    stats.unfinished = unfinished;
+    if (finished.empty())
+        return stats;
+
+    const std::size_t n = finished.size();
+    const std::size_t question_count = finished.front()->responses.size();
+    for (const Read_Attempt* a : finished)
+        stats.answer_count = std::max(stats.answer_count, a->answer_count);
+
+    std::vector<double> percents;
+    percents.reserve(n);
+    for (const Read_Attempt* a : finished)
+        percents.push_back(a->percent);
+    stats.mean = mean_of(percents);
+    stats.median = median_of(percents);
+    stats.sd = sd_of(percents);
+    stats.skewness = skewness_of(percents);
+    stats.kurtosis = kurtosis_of(percents);
+
+    // Weighted scores w·x of every attempt and question, and their totals.
+    std::vector<double> totals(n, 0.0);
+    std::vector<std::vector<double>> weighted(question_count, std::vector<double>(n));
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t q = 0; q < question_count; ++q) {
+            const Read_Response& r = finished[a]->responses[q];
+            weighted[q][a] = r.validity == 1 ? r.weight : 0.0;
+            totals[a] += weighted[q][a];
+        }
+    }
+
+    std::vector<double> scores(n);
+    std::vector<double> rest(n);
+    std::vector<double> seconds(n);
+    for (std::size_t q = 0; q < question_count; ++q) {
+        Question_Statistics& item = stats.questions.emplace_back();
+        const Read_Response& first = finished.front()->responses[q];
+        item.question = int(q + 1);
+        item.weight = first.weight;
+        item.key = first.key;
+        std::size_t none = 0;
+        std::size_t aid = 0;
+        std::array<std::size_t, 6> chosen{};
+        for (std::size_t a = 0; a < n; ++a) {
+            const Read_Response& r = finished[a]->responses[q];
+            scores[a] = r.validity == 1 ? 1.0 : 0.0;
+            rest[a] = totals[a] - weighted[q][a];
+            seconds[a] = r.seconds;
+            none += r.answer == 0 ? 1 : 0;
+            aid += r.aid_used() ? 1 : 0;
+            for (std::size_t k = 0; k < chosen.size(); ++k)
+                chosen[k] += (r.answer >> k) & 1u;
+        }
+        item.facility = mean_of(scores);
+        item.sd = sd_of(scores);
+        item.discrimination = correlation_of(scores, rest);
+        item.efficiency = efficiency_of(scores, rest);
+        item.no_answer = share(none, n);
+        for (int k = 0; k < stats.answer_count; ++k)
+            item.options[std::size_t(k)] = share(chosen[std::size_t(k)], n);
+        item.mean_seconds = mean_of(seconds);
+        item.median_seconds = median_of(seconds);
+        item.aid_share = share(aid, n);
+
+        item.flags.hard = *item.facility < hard_below;
+        item.flags.easy = *item.facility > easy_above;
+        item.flags.low_discrimination =
+            item.discrimination && *item.discrimination < discrimination_below;
+        std::optional<std::size_t> least_right;
+        for (int k = 0; k < stats.answer_count; ++k) {
+            if (item.key & (1u << k))
+                least_right = std::min(least_right.value_or(n), chosen[std::size_t(k)]);
+        }
+        for (int k = 0; least_right && k < stats.answer_count; ++k) {
+            if (!(item.key & (1u << k)) && chosen[std::size_t(k)] > *least_right)
+                item.flags.distractors.push_back(k + 1);
+        }
+    }
+
+    // Cronbach's alpha over the questions that weigh above 0.
+    std::vector<double> counted_totals(n, 0.0);
+    double item_variances = 0.0;
+    int counted = 0;
+    for (std::size_t q = 0; q < question_count; ++q) {
+        if (!(stats.questions[q].weight > 0.0))
+            continue;
+        ++counted;
+        item_variances += std::pow(sd_of(weighted[q]).value_or(0.0), 2);
+        for (std::size_t a = 0; a < n; ++a)
+            counted_totals[a] += weighted[q][a];
+    }
+    const Figure total_sd = sd_of(counted_totals);
+    if (counted >= 2 && total_sd && *total_sd > 0.0) {
+        const double k = counted;
+        stats.alpha = k / (k - 1) * (1.0 - item_variances / (*total_sd * *total_sd));
+    }
+    if (stats.alpha && stats.sd)
+        stats.sem = *stats.sd * std::sqrt(1.0 - *stats.alpha);
+    return stats;
+}
+
+std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts)
+{
+    struct Of_Test {
+        std::vector<const Read_Attempt*> finished;
+        int unfinished = 0;
+    };
+    std::map<QString, Of_Test> tests;
+    for (const Read_Attempt& a : attempts) {
+        Of_Test& test = tests[a.test];
+        if (a.finished)
+            test.finished.push_back(&a);
+        else
+            ++test.unfinished;
+    }
+    std::vector<Test_Statistics> all;
+    for (const auto& [code, test] : tests)
+        all.push_back(test_statistics(code, test.finished, test.unfinished));
+    return all;
+}
+
+} // namespace kvizbor

@@ -1,0 +1,55 @@
+#pragma once
+// What a screen reader finds in the main window beyond what Qt tells by itself: the option
+// buttons read out as radio buttons although the program marks them itself, the answer frames
+// as groups, the combo boxes by their own names, the marks of an explained answer in words,
+// Enter on a command button, and the focus that moves to the student's next piece of work.
+
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kvizbor {
+
+// An option button that is not exclusive by itself: the answer code decides which one is
+// marked. Qt reads such a button out as a check box; this one is a radio button.
+class Option_Button final : public QRadioButton {
+    Q_OBJECT
+public:
+    using QRadioButton::QRadioButton;
+};
+
+// A frame holding the answer controls of one kind: a group, not a window of its own.
+class Answer_Group final : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+};
+
+// An editable combo box that keeps its accessible name once it holds a value (on Linux Qt
+// reads out the value in place of the name).
+class Named_Combo final : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
+// Makes Qt's accessibility use the interfaces of the classes above; safe to call again.
+void install_accessible_interfaces();
+
+// The control's accessible name (left as Qt makes it when empty) and the description it
+// falls back to while it has no tooltip: the description follows the tooltip the program sets.
+void describe_control(QWidget* control, const QString& name, const QString& description);
+
+// Words that tell what the emphasis of an answer means; while they are not empty they are the
+// control's description instead of its tooltip.
+void set_mark_description(QWidget* control, const QString& words);
+
+// Enter and keypad Enter click the button as Space does; a held key does not click again.
+void click_on_enter(QPushButton* button);
+
+// Moves the focus to control, and has a screen reader read it out again when it had the focus
+// already (its text changed under it).
+void give_focus(QWidget* control);
+
+} // namespace kvizbor

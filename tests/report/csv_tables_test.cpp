@@ -1,0 +1,94 @@
+#include "report_files.h"
+
+#include "results_lines.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kvizbor {
+namespace {
+
+QString table(const QDir& folder, const char* name)
+{
+    QFile file(folder.filePath(QLatin1StringView(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << name;
+    return QString::fromUtf8(bytes.mid(3));
+}
+
+// Two attempts of two questions and a header alone: every kind of cell of the four tables.
+TEST(report_tables, cells_of_every_kind)
+{
+    QByteArray bytes =
+        test::header_bytes(u',') +
+        test::records_bytes(u',',
+                            {QStringLiteral("=2+2"), QStringLiteral("10а"), QStringLiteral(" 7")},
+                            50, {{"0100", "0100", "0.5", 12}, {"0000", "1000", "1", 3, "20000"}});
+    bytes += test::header_bytes(u',', QTime(10, 0, 0)) +
+             test::records_bytes(u',',
+                                 {QStringLiteral("Иван \"Ваньо\" Петров"), QStringLiteral("10б"),
+                                  QStringLiteral("12")},
+                                 100, {{"0100", "0100", "0.5", 30}, {"1100", "1000", "1", 0}});
+    bytes += test::header_bytes(u',', QTime(11, 0, 0));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::vector<Read_Attempt> attempts;
+    std::vector<Read_Problem> problems;
+    read_results(buffer, QStringLiteral("klas/ZX_TEMA500.CSV"), {}, attempts, problems);
+    group_attempts(attempts);
+    ASSERT_TRUE(problems.empty());
+    const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
+
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    const Report report{attempts, problems, tests, 1, QString()};
+    ASSERT_FALSE(write_csv_tables(folder, report));
+
+    EXPECT_EQ(
+        table(folder, "tests.csv"),
+        QStringLiteral("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem\r\n"
+                       "ZX_TEMA5,2,1,75.0000,75.0000,35.3553,,,,\r\n"));
+    // Question 1 right in both: no discrimination. Question 2 right in neither; its wrong answer
+    // 2 was chosen as often as its right answer 1, not more often: no distractor.
+    EXPECT_EQ(table(folder, "questions.csv"),
+              QStringLiteral(
+                  "test,question,weight,facility,sd,discrimination,efficiency,no_answer,option1,"
+                  "option2,option3,option4,option5,option6,mean_seconds,median_seconds,aid_share,"
+                  "flags\r\n"
+                  "ZX_TEMA5,1,0.5,1.0000,0.0000,,,0.0000,0.0000,1.0000,0.0000,0.0000,,,21.0000,"
+                  "21.0000,0.0000,easy\r\n"
+                  "ZX_TEMA5,2,1,0.0000,0.0000,,,0.5000,0.5000,0.5000,0.0000,0.0000,,,1.5000,1.5000,"
+                  "0.5000,hard\r\n"));
+    EXPECT_EQ(
+        table(folder, "attempts.csv"),
+        QStringLiteral(
+            "test,file,class,number,name,date,time,percent,grade,seconds,aid_used,finished\r\n"
+            "ZX_TEMA5,klas/ZX_TEMA500.CSV,10а,7,'=2+2,2026-12-22,09:30:05,50,Добър "
+            "(4.00),15,1,1\r\n"
+            "ZX_TEMA5,klas/ZX_TEMA500.CSV,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2026-12-22,"
+            "10:00:00,100,Добър (4.00),30,0,1\r\n"
+            "ZX_TEMA5,klas/ZX_TEMA500.CSV,,,,2026-12-22,11:00:00,,,,,0\r\n"));
+    EXPECT_EQ(
+        table(folder, "responses.csv"),
+        QStringLiteral(
+            "test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid\r\n"
+            "ZX_TEMA5,1,10а,7,'=2+2,1,0100,right,0.5,12,1,0\r\n"
+            "ZX_TEMA5,1,10а,7,'=2+2,2,0000,none,1,3,1,1\r\n"
+            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",1,0100,right,0.5,30,1,0\r\n"
+            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2,1100,wrong,1,0,1,0\r\n"));
+}
+
+TEST(report_tables, a_folder_that_cannot_be_written)
+{
+    const Report report{{}, {}, {}, 0, QString()};
+    const auto error = write_csv_tables(QDir(QStringLiteral("/proc/no-such-folder")), report);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(u"tests.csv")) << error->toStdString();
+}
+
+} // namespace
+} // namespace kvizbor

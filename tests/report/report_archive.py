@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""kvizbor-report --db: the SQLite archive keeps every attempt once, whatever file it is read from
+and however often; the report from the archive alone is the report from the files; a database
+that is damaged or not an archive is reported and left byte for byte as it was."""
+import argparse
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXPECTED = os.path.join(ROOT, "tests", "scenarios", "expected")
+TABLES = ("tests.csv", "questions.csv", "attempts.csv", "responses.csv")
+
+
+def fail(text):
+    print(f"FAIL: {text}", file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, text):
+    if not condition:
+        fail(text)
+
+
+def run(report, *arguments):
+    return subprocess.run([report, *arguments], capture_output=True, text=True, timeout=60)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--report", required=True)
+    parser.add_argument("--work", required=True)
+    options = parser.parse_args()
+    work = options.work
+    shutil.rmtree(work, ignore_errors=True)
+    lesson = os.path.join(work, "lesson")
+    os.makedirs(lesson)
+    for name in os.listdir(EXPECTED):
+        shutil.copy(os.path.join(EXPECTED, name), lesson)
+    # The CSV attempt with an argument of two lines after question 1, and a header alone of a run
+    # that was still going when the files were collected.
+    csv_file = os.path.join(lesson, "results_csv_bank_order.CSV")
+    lines = read(csv_file).split(b"\r\n")
+    lines[3:3] = ["по закона за поглъщането".encode("cp1251"), b"A v B"]
+    with open(csv_file, "wb") as f:
+        f.write(b"\r\n".join(lines))
+    running = lines[0].replace(b"09:30:05", b"09:45:00") + b"\r\n"
+    with open(os.path.join(lesson, "ZX_TEMA507.CSV"), "wb") as f:
+        f.write(running)
+
+    archive = os.path.join(work, "school.db")
+    first = run(options.report, "--db", archive, lesson, "-o", os.path.join(work, "from-files"))
+    check(first.returncode == 0, f"first read: {first.stderr}")
+    check("4 нови" in first.stdout, f"first read: {first.stdout}")
+    again = run(options.report, "--db", archive, lesson, "-o", os.path.join(work, "again"))
+    check("0 нови" in again.stdout, f"the same files again: {again.stdout}")
+    copy = os.path.join(work, "copy-from-usb")
+    shutil.copytree(lesson, copy)
+    os.rename(os.path.join(copy, "results_tab_separator.TXT"), os.path.join(copy, "ZX_TEMA599.TXT"))
+    again = run(options.report, "--db", archive, copy, "-o", os.path.join(work, "copy"))
+    check("0 нови" in again.stdout, f"a copy under other names: {again.stdout}")
+
+    # The attempt that was running has ended since: its records replace the header alone.
+    with open(os.path.join(copy, "ZX_TEMA507.CSV"), "ab") as f:
+        f.write(lines[1].replace(b" 20%", b" 0%") + b"\r\n")
+        questions = [lines[2]] + lines[5:-1]  # without the argument
+        f.write(b"".join(q.replace("Петров".encode("cp1251"), "Мария".encode("cp1251")) + b"\r\n"
+                         for q in questions))
+    ended = run(options.report, "--db", archive, copy, "-o", os.path.join(work, "ended"))
+    check(ended.returncode == 0 and "1 нови" in ended.stdout, f"the ended attempt: {ended.stdout} {ended.stderr}")
+    again = run(options.report, "--db", archive, lesson, "-o", os.path.join(work, "again"))
+    check("0 нови" in again.stdout, f"the header alone read again: {again.stdout}")
+
+    with sqlite3.connect(archive) as db:
+        check(db.execute("SELECT count(*) FROM attempts").fetchone()[0] == 4, "four attempts kept")
+        check(db.execute("SELECT count(*) FROM attempts WHERE finished = 1").fetchone()[0] == 4,
+              "all four finished")
+        check(db.execute("SELECT count(*) FROM responses").fetchone()[0] == 4 * 21, "21 responses each")
+        argument = db.execute("SELECT r.argument FROM responses r JOIN attempts a ON a.id = r.attempt "
+                              "WHERE a.file LIKE '%results_csv_bank_order.CSV' AND r.question = 1").fetchone()[0]
+        check(argument == "по закона за поглъщането\nA v B", f"the argument: {argument!r}")
+        check(db.execute("PRAGMA application_id").fetchone()[0] == 0x4B565A52, "application id")
+
+    # The report from the archive alone is the report of everything read.
+    alone = run(options.report, "--db", archive, "-o", os.path.join(work, "from-archive"))
+    check(alone.returncode == 0, f"report from the archive: {alone.stderr}")
+    everything = run(options.report, lesson, os.path.join(copy, "ZX_TEMA507.CSV"), "-o", os.path.join(work, "everything"))
+    check(everything.returncode == 0, everything.stderr)
+    for table in TABLES:
+        check(read(os.path.join(work, "from-archive", table)) == read(os.path.join(work, "everything", table)),
+              f"{table} from the archive differs from the one from the files")
+    check(os.path.exists(os.path.join(work, "from-archive", "report.html")), "the page from the archive")
+
+    # Files that are no archive, or a damaged one, stay as they are.
+    damaged = {}
+    damaged["garbage"] = b"this is no database\n" * 200
+    with sqlite3.connect(os.path.join(work, "foreign.db")) as db:
+        db.execute("CREATE TABLE pupils (name TEXT)")
+    damaged["foreign"] = read(os.path.join(work, "foreign.db"))
+    whole = read(archive)
+    damaged["truncated"] = whole[:len(whole) // 2]
+    middle = bytearray(whole)
+    page = 4096 * 2
+    middle[page + 8:page + 400] = b"\xff" * 392
+    damaged["overwritten"] = bytes(middle)
+    for what, data in damaged.items():
+        path = os.path.join(work, f"{what}.db")
+        with open(path, "wb") as f:
+            f.write(data)
+        for arguments in (["--db", path, lesson], ["--db", path]):
+            done = run(options.report, *arguments, "-o", os.path.join(work, what))
+            check(done.returncode == 1 and path in done.stderr, f"{what} {arguments}: {done.returncode} {done.stderr}")
+            check(read(path) == data, f"the {what} database was changed")
+            check(not os.path.exists(os.path.join(work, what, "report.html")), f"{what}: a report was written")
+    missing = run(options.report, "--db", os.path.join(work, "none.db"), "-o", os.path.join(work, "none"))
+    check(missing.returncode == 1 and not os.path.exists(os.path.join(work, "none.db")),
+          f"a report from an archive that does not exist: {missing.stderr}")
+    print("ok")
+
+
+main()

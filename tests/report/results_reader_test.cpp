@@ -1,0 +1,320 @@
+#include "report/results_reader.h"
+
+#include "common/code_page.h"
+#include "results_lines.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kvizbor {
+namespace {
+
+using test::Fixture_Question;
+using test::header_bytes;
+using test::records_bytes;
+
+struct Read {
+    std::vector<Read_Attempt> attempts;
+    std::vector<Read_Problem> problems;
+
+    QString problem_lines() const
+    {
+        QStringList lines;
+        for (const Read_Problem& p : problems)
+            lines.append(QStringLiteral("%1:%2: %3").arg(p.file).arg(p.line).arg(p.text));
+        return lines.join(u'\n');
+    }
+};
+
+Read read_files(const std::vector<std::pair<QString, QByteArray>>& files, bool arguments = true)
+{
+    Read read;
+    for (const auto& [name, bytes] : files) {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        read_results(buffer, name, Reader_Options{arguments, 50}, read.attempts, read.problems);
+    }
+    group_attempts(read.attempts);
+    return read;
+}
+
+Read read_bytes(const QByteArray& bytes, const QString& name = QStringLiteral("ZX_TEMA500.CSV"))
+{
+    return read_files({{name, bytes}});
+}
+
+const Registered_Student ivan{QStringLiteral("Иванов, Петър"), QStringLiteral("10а"),
+                              QStringLiteral(" 7")};
+const Registered_Student maria{QStringLiteral("Мария Колева"), QStringLiteral("10б"),
+                               QStringLiteral("12")};
+
+const std::vector<Fixture_Question> three = {
+    {"0100", "0100", "1", 35, "10010"},
+    {"0000", "1000", "2", 12, "00000"},
+    {"0011", "0010", "0.5", 20, "20000"},
+};
+
+TEST(report_reader, an_attempt_of_each_separator)
+{
+    for (const char16_t separator : {u',', u'\t', u'\0'}) {
+        const QChar s(separator);
+        const Read read = read_bytes(header_bytes(s) + records_bytes(s, ivan, 67, three),
+                                     QStringLiteral("ZX_TEMA500.TXT"));
+        ASSERT_EQ(read.attempts.size(), 1u) << int(separator);
+        EXPECT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
+        const Read_Attempt& a = read.attempts[0];
+        EXPECT_TRUE(a.finished);
+        EXPECT_EQ(a.test, u"ZX_TEMA5");
+        EXPECT_EQ(a.line, 1);
+        EXPECT_EQ(a.date, QDate(2026, 12, 22));
+        EXPECT_EQ(a.time, QTime(9, 30, 5));
+        EXPECT_EQ(a.answer_order, u"3142");
+        EXPECT_EQ(a.class_name, u"10а");
+        EXPECT_EQ(a.number, u" 7");
+        EXPECT_EQ(a.name, u"Иванов  Петър"); // the writer's comma became a blank
+        EXPECT_EQ(a.percent, 67);
+        EXPECT_EQ(a.grade, u"Добър (4.00)");
+        EXPECT_EQ(a.answer_count, 4);
+        EXPECT_EQ(a.seconds(), 67);
+        EXPECT_EQ(a.aid_count(), 1);
+        ASSERT_EQ(a.responses.size(), 3u);
+        const Read_Response& r = a.responses[2];
+        EXPECT_EQ(code_digits(r.answer, 4), u"0011");
+        EXPECT_EQ(code_digits(r.key, 4), u"0010");
+        EXPECT_EQ(r.validity, -1);
+        EXPECT_EQ(r.weight, 0.5);
+        EXPECT_EQ(r.seconds, 20);
+        EXPECT_EQ(r.tries, 1);
+        EXPECT_TRUE(r.aid_used());
+        EXPECT_EQ(a.responses[0].validity, 1);
+        EXPECT_EQ(a.responses[1].validity, 0);
+        EXPECT_EQ(a.responses[1].weight, 2.0);
+    }
+}
+
+TEST(report_reader, the_program_s_own_files)
+{
+    struct Case {
+        const char* file;
+        int percent;
+        const char* name;
+    };
+    for (const Case c : {Case{"results_csv_bank_order.CSV", 20, "Петров  Иван"},
+                         Case{"results_tab_separator.TXT", 0, "Петров  Иван"},
+                         Case{"results_nul_separator.TXT", 0, "Иван Петров"}}) {
+        QFile file(
+            QDir(QStringLiteral(KVIZBOR_EXPECTED_RESULTS)).filePath(QLatin1StringView(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+        Read read;
+        read_results(file, file.fileName(), {}, read.attempts, read.problems);
+        group_attempts(read.attempts);
+        EXPECT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
+        ASSERT_EQ(read.attempts.size(), 1u) << c.file;
+        const Read_Attempt& a = read.attempts[0];
+        EXPECT_TRUE(a.finished) << c.file;
+        EXPECT_EQ(a.test, u"ZX_TEMA5");
+        EXPECT_EQ(a.responses.size(), 21u);
+        EXPECT_EQ(a.percent, c.percent);
+        EXPECT_EQ(a.name, QString::fromUtf8(c.name));
+        EXPECT_EQ(a.class_name, u"10б");
+        EXPECT_EQ(a.time, QTime(9, 30, 5));
+    }
+}
+
+TEST(report_reader, arguments_over_several_lines)
+{
+    const QString lookalike_of_another =
+        QStringLiteral("ZX_TEMA5,10б,12,Мария Колева, 2,0100  , 1_0100  , 1, 0, 0,_00000");
+    const std::vector<std::optional<QString>> arguments = {
+        QStringLiteral("A v B\nпо закона\r\n=за поглъщането"), QString(),
+        lookalike_of_another + QStringLiteral("\nZX_TEMA5,a,b,c,d,e,f,g,h,i,j")};
+    const Read read =
+        read_bytes(header_bytes(u',') + records_bytes(u',', ivan, 67, three, arguments) +
+                   header_bytes(u',') + records_bytes(u',', maria, 0, three));
+    EXPECT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
+    ASSERT_EQ(read.attempts.size(), 2u);
+    const Read_Attempt& a = read.attempts[0];
+    EXPECT_TRUE(a.finished);
+    ASSERT_EQ(a.arguments.size(), 3u);
+    EXPECT_EQ(a.arguments[0], QStringLiteral("A v B\nпо закона\n'=за поглъщането"));
+    EXPECT_EQ(a.arguments[1], QString()); // an empty argument is one empty line
+    EXPECT_EQ(a.arguments[2],
+              lookalike_of_another + QStringLiteral("\nZX_TEMA5,a,b,c,d,e,f,g,h,i,j"));
+    EXPECT_EQ(read.attempts[1].arguments, std::vector<std::optional<QString>>(3));
+    EXPECT_TRUE(read.attempts[1].finished);
+    EXPECT_EQ(read.attempts[1].name, u"Мария Колева");
+}
+
+TEST(report_reader, an_argument_that_reads_as_a_line_of_its_own_attempt)
+{
+    // Which of the two lines of question 2 did the program write? The reader cannot tell and
+    // leaves the attempt unfinished.
+    const QString forged =
+        QStringLiteral("ZX_TEMA5,10а, 7,Иванов  Петър, 2,1000  , 1_1000  , 2, 3, 1,_00000");
+    const Read read =
+        read_bytes(header_bytes(u',') + records_bytes(u',', ivan, 67, three, {forged}));
+    ASSERT_EQ(read.attempts.size(), 1u);
+    EXPECT_FALSE(read.attempts[0].finished);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0].line, 5); // the program's own line of question 2, after the forged
+    EXPECT_TRUE(read.problems[0].text.contains(u"не се чете еднозначно"));
+}
+
+TEST(report_reader, names_with_the_formula_guard)
+{
+    const Registered_Student formula{QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("+1"),
+                                     QStringLiteral("-3")};
+    const Read read = read_bytes(header_bytes(u'\t') + records_bytes(u'\t', formula, 50, three));
+    ASSERT_EQ(read.attempts.size(), 1u);
+    const Read_Attempt& a = read.attempts[0];
+    EXPECT_TRUE(a.finished);
+    EXPECT_EQ(a.name, u"'=HYPERLINK(\"x\")");
+    EXPECT_EQ(unguarded(a.name), u"=HYPERLINK(\"x\")");
+    EXPECT_EQ(unguarded(a.class_name), u"+1");
+    EXPECT_EQ(unguarded(a.number), u"-3");
+    EXPECT_EQ(unguarded(u"'apostrophe"), u"'apostrophe"); // no guard: the student's own
+}
+
+TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
+{
+    const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+    const QByteArray alone = header_bytes(u',', QTime(10, 0, 0));
+    // Cut after the line of question 2: a batch that lost its end at a line boundary.
+    const QByteArray cut_batch = records_bytes(u',', maria, 10, three);
+    const QByteArray short_batch = cut_batch.left(cut_batch.lastIndexOf("ZX_TEMA5"));
+    const Read read = read_files(
+        {{QStringLiteral("a/ZX_TEMA500.CSV"), whole + alone + whole},
+         {QStringLiteral("b/ZX_TEMA507.CSV"), alone},
+         {QStringLiteral("c/OTHER12.CSV"), alone},
+         {QStringLiteral("d/ZX_TEMA5-3.CSV"), alone + header_bytes(u',') + short_batch}});
+    EXPECT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
+    ASSERT_EQ(read.attempts.size(), 7u);
+    const bool finished[] = {true, false, true, false, false, false, false};
+    const char* tests[] = {"ZX_TEMA5", "ZX_TEMA5", "ZX_TEMA5", "ZX_TEMA5",
+                           "",         "ZX_TEMA5", "ZX_TEMA5"};
+    for (std::size_t i = 0; i < read.attempts.size(); ++i) {
+        EXPECT_EQ(read.attempts[i].finished, finished[i]) << i;
+        EXPECT_EQ(read.attempts[i].test, QLatin1StringView(tests[i])) << i;
+    }
+    EXPECT_EQ(read.attempts[1].line, 6);
+    EXPECT_EQ(read.attempts[1].time, QTime(10, 0, 0));
+    EXPECT_FALSE(read.attempts[1].has_summary);
+    EXPECT_EQ(read.attempts[6].responses.size(), 2u);
+}
+
+TEST(report_reader, damaged_and_foreign_lines)
+{
+    const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+    QByteArray bad_weight = whole;
+    bad_weight.replace(", 0.5,", ", x.5,");
+    QByteArray torn = whole;
+    torn.chop(5);
+    QByteArray torn_header = header_bytes(u',');
+    torn_header.chop(20);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::vector<bool> finished;
+        std::vector<std::pair<qint64, const char*>> problems; // line and a word of the text
+    };
+    const Case cases[] = {
+        {"a damaged question line",
+         whole + bad_weight + whole,
+         {true, false, true},
+         {{10, "въпрос 3"}}},
+        {"a torn last line", whole + torn, {true, false}, {{10, "прекъснат"}}},
+        {"a torn header", whole + torn_header, {true}, {{6, "прекъснат"}}},
+        {"lines before the first header",
+         QByteArray("a,b,c\r\n\r\n") + whole,
+         {true},
+         {{1, "не е от файл"}, {2, "не е от файл"}}},
+        {"a summary without its header",
+         whole + whole.mid(whole.indexOf('\n') + 1) + whole,
+         {true, true},
+         {{6, "без заглавен ред"}}},
+        {"records without a summary",
+         whole.left(whole.indexOf('\n') + 1) +
+             whole.mid(whole.indexOf('\n', whole.indexOf('\n') + 1) + 1),
+         {false},
+         {{2, "се очакваше редът с резултата"}, {3, "очакваше"}, {4, "очакваше"}}},
+        {"a damaged header",
+         QByteArray("\xC8\xEC\xE5 \xED\xE0 \xF2\xE5\xF1\xF2\xE0,x,y\r\n") + whole,
+         {true},
+         {{1, "повреден заглавен"}}},
+        {"a foreign file",
+         QByteArray("\x7F"
+                    "ELF\x01\x02\x00\x00garbage\nmore\n",
+                    21),
+         {},
+         {{0, "не е файл с резултати"}}},
+        {"an empty file", QByteArray(), {}, {{0, "не е файл с резултати"}}},
+    };
+    for (const Case& c : cases) {
+        const Read read = read_bytes(c.bytes);
+        std::vector<bool> finished;
+        for (const Read_Attempt& a : read.attempts)
+            finished.push_back(a.finished);
+        EXPECT_EQ(finished, c.finished) << c.what;
+        ASSERT_EQ(read.problems.size(), c.problems.size()) << c.what << "\n"
+                                                           << read.problem_lines().toStdString();
+        for (std::size_t i = 0; i < c.problems.size(); ++i) {
+            EXPECT_EQ(read.problems[i].line, c.problems[i].first) << c.what;
+            EXPECT_TRUE(read.problems[i].text.contains(QString::fromUtf8(c.problems[i].second)))
+                << c.what << ": " << read.problems[i].text.toStdString();
+            EXPECT_EQ(read.problems[i].file, u"ZX_TEMA500.CSV");
+        }
+    }
+}
+
+TEST(report_reader, a_long_damaged_file_reports_a_bounded_list)
+{
+    QByteArray bytes = header_bytes(u',');
+    for (int i = 0; i < 500; ++i)
+        bytes += "junk\r\n";
+    bytes += QByteArray(3 << 20, 'x') + "\r\n"; // one line longer than any results line
+    bytes += header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+    const Read read = read_bytes(bytes);
+    ASSERT_EQ(read.attempts.size(), 2u);
+    EXPECT_TRUE(read.attempts[1].finished);
+    ASSERT_EQ(read.problems.size(), 51u);
+    EXPECT_TRUE(read.problems.back().text.contains(u"още 451 реда"));
+}
+
+TEST(report_reader, random_damage_never_breaks_the_reader)
+{
+    const QByteArray whole =
+        header_bytes(u'\t') + records_bytes(u'\t', ivan, 67, three, {QStringLiteral("x\ny")});
+    std::mt19937 random(16);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes = whole + whole;
+        const int changes = 1 + int(random() % 4);
+        for (int i = 0; i < changes && !bytes.isEmpty(); ++i) {
+            const auto at = qsizetype(random() % std::uint32_t(bytes.size()));
+            switch (random() % 3) {
+            case 0:
+                bytes[at] = char(random() % 256);
+                break;
+            case 1:
+                bytes.remove(at, qsizetype(random() % 40));
+                break;
+            default:
+                bytes.truncate(at);
+                break;
+            }
+        }
+        // A cut at a line boundary is only told by the other attempts of the test; what must
+        // hold is that nothing breaks and that no question is read twice.
+        const Read read = read_bytes(bytes);
+        for (const Read_Attempt& a : read.attempts)
+            EXPECT_LE(a.responses.size(), 3u);
+    }
+}
+
+} // namespace
+} // namespace kvizbor

@@ -1,0 +1,222 @@
+#include "report/statistics.h"
+
+#include "results_lines.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace kvizbor {
+namespace {
+
+using test::Fixture_Question;
+
+// The hand-checked fixture: eight attempts of five questions. Its figures below are the output of
+// tests/report/fixture_figures.py, which computes them from the same table with Python's
+// statistics module and the definitions written out, independently of the code under test.
+const char* const keys[] = {"1000", "0100", "0010", "1100", "0001"};
+const char* const weights[] = {"1", "1", "2", "0.5", "0"};
+struct Fixture_Attempt {
+    const char* answers[5];
+    int seconds[5];
+    bool aid_on_2;
+    int percent;
+};
+const Fixture_Attempt fixture[] = {
+    {{"1000", "0100", "0010", "1100", "0001"}, {10, 20, 30, 40, 5}, false, 100},
+    {{"1000", "0100", "0010", "1000", "0001"}, {12, 18, 25, 44, 6}, true, 89},
+    {{"1000", "0010", "0010", "1100", "0000"}, {8, 30, 41, 35, 4}, false, 78},
+    {{"1000", "0100", "0001", "0100", "0001"}, {15, 22, 33, 20, 7}, true, 44},
+    {{"0100", "0010", "0010", "0000", "1000"}, {9, 25, 28, 0, 3}, false, 44},
+    {{"1000", "0010", "0100", "1100", "0001"}, {11, 27, 35, 38, 5}, false, 33},
+    {{"0010", "0010", "0001", "0000", "0001"}, {7, 19, 22, 0, 2}, true, 0},
+    {{"0000", "0010", "0010", "0100", "0010"}, {0, 21, 30, 31, 9}, false, 44},
+};
+
+struct Expected_Question {
+    double facility, sd, discrimination, efficiency, none;
+    double options[4];
+    double mean_seconds, median_seconds, aid_share;
+    const char* flags;
+};
+const Expected_Question expected[] = {
+    {0.625,
+     0.517549169507,
+     0.324458983295,
+     0.365079365079,
+     0.125,
+     {0.625, 0.125, 0.125, 0.0},
+     9,
+     9.5,
+     0,
+     ""},
+    {0.375,
+     0.517549169507,
+     0.292770021885,
+     0.344262295082,
+     0.0,
+     {0.0, 0.375, 0.625, 0.0},
+     22.75,
+     21.5,
+     0.375,
+     "distractor_3"},
+    {0.625,
+     0.517549169507,
+     0.016701497774,
+     0.017543859649,
+     0.0,
+     {0.0, 0.125, 0.625, 0.25},
+     30.5,
+     30.0,
+     0,
+     "low_discrimination"},
+    {0.375,
+     0.517549169507,
+     0.248451997500,
+     0.294117647059,
+     0.25,
+     {0.5, 0.625, 0.0, 0.0},
+     26,
+     33.0,
+     0,
+     ""},
+    {0.625,
+     0.517549169507,
+     -0.035100325557,
+     -0.049180327869,
+     0.125,
+     {0.125, 0.0, 0.125, 0.625},
+     5.125,
+     5.0,
+     0,
+     "low_discrimination"},
+};
+constexpr double tolerance = 5e-12;
+
+std::vector<Read_Attempt> read_fixture(std::span<const Fixture_Attempt> attempts)
+{
+    QByteArray bytes;
+    for (const Fixture_Attempt& a : attempts) {
+        std::vector<Fixture_Question> questions;
+        for (int q = 0; q < 5; ++q)
+            questions.push_back({a.answers[q], keys[q], weights[q], a.seconds[q],
+                                 a.aid_on_2 && q == 1 ? "20000" : "10000"});
+        bytes += test::header_bytes(u',') +
+                 test::records_bytes(
+                     u',', {QStringLiteral("Ученик"), QStringLiteral("9в"), QStringLiteral("1")},
+                     a.percent, questions);
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::vector<Read_Attempt> read;
+    std::vector<Read_Problem> problems;
+    read_results(buffer, QStringLiteral("ZX_TEMA500.CSV"), {}, read, problems);
+    group_attempts(read);
+    EXPECT_TRUE(problems.empty());
+    return read;
+}
+
+Test_Statistics statistics_of(std::span<const Fixture_Attempt> attempts, int unfinished = 0)
+{
+    static std::vector<Read_Attempt> read; // the statistics point into it
+    read = read_fixture(attempts);
+    std::vector<const Read_Attempt*> finished;
+    for (const Read_Attempt& a : read)
+        finished.push_back(&a);
+    return test_statistics(QStringLiteral("ZX_TEMA5"), finished, unfinished);
+}
+
+TEST(report_statistics, the_hand_checked_fixture)
+{
+    const Test_Statistics stats = statistics_of(fixture, 2);
+    EXPECT_EQ(stats.attempts, 8);
+    EXPECT_EQ(stats.unfinished, 2);
+    EXPECT_EQ(stats.answer_count, 4);
+    EXPECT_NEAR(*stats.mean, 54.0, tolerance);
+    EXPECT_NEAR(*stats.median, 44.0, tolerance);
+    EXPECT_NEAR(*stats.sd, 32.893768406797, tolerance);
+    EXPECT_NEAR(*stats.skewness, -0.083969728509, tolerance);
+    EXPECT_NEAR(*stats.kurtosis, -0.496162765214, tolerance);
+    EXPECT_NEAR(*stats.alpha, 0.306639288159, tolerance);
+    EXPECT_NEAR(*stats.sem, 27.390076491536, tolerance);
+    ASSERT_EQ(stats.questions.size(), 5u);
+    for (std::size_t q = 0; q < 5; ++q) {
+        const Question_Statistics& item = stats.questions[q];
+        const Expected_Question& e = expected[q];
+        EXPECT_EQ(item.question, int(q + 1));
+        EXPECT_NEAR(*item.facility, e.facility, tolerance) << q + 1;
+        EXPECT_NEAR(*item.sd, e.sd, tolerance) << q + 1;
+        EXPECT_NEAR(*item.discrimination, e.discrimination, tolerance) << q + 1;
+        EXPECT_NEAR(*item.efficiency, e.efficiency, tolerance) << q + 1;
+        EXPECT_NEAR(*item.no_answer, e.none, tolerance) << q + 1;
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(*item.options[k], e.options[k], tolerance) << q + 1 << " option " << k + 1;
+        EXPECT_FALSE(item.options[4]);
+        EXPECT_FALSE(item.options[5]);
+        EXPECT_NEAR(*item.mean_seconds, e.mean_seconds, tolerance) << q + 1;
+        EXPECT_NEAR(*item.median_seconds, e.median_seconds, tolerance) << q + 1;
+        EXPECT_NEAR(*item.aid_share, e.aid_share, tolerance) << q + 1;
+        EXPECT_EQ(item.flags.codes().join(u';'), QLatin1StringView(e.flags)) << q + 1;
+    }
+    EXPECT_EQ(stats.questions[2].weight, 2.0);
+    EXPECT_EQ(stats.questions[3].weight, 0.5);
+}
+
+TEST(report_statistics, figures_the_attempts_do_not_define)
+{
+    const std::span<const Fixture_Attempt> all(fixture);
+    // One attempt: no spread of anything.
+    const Test_Statistics one = statistics_of(all.first(1));
+    EXPECT_EQ(*one.mean, 100.0);
+    EXPECT_FALSE(one.sd || one.skewness || one.kurtosis || one.alpha || one.sem);
+    EXPECT_EQ(*one.questions[0].facility, 1.0);
+    EXPECT_FALSE(one.questions[0].sd || one.questions[0].discrimination ||
+                 one.questions[0].efficiency);
+    EXPECT_EQ(one.questions[0].flags.codes().join(u';'), u"easy");
+
+    // Two and three attempts: sd, then skewness, but no kurtosis yet.
+    const Test_Statistics two = statistics_of(all.first(2));
+    EXPECT_TRUE(two.sd && !two.skewness && !two.kurtosis);
+    const Test_Statistics three = statistics_of(all.first(3));
+    EXPECT_TRUE(three.sd && three.skewness && !three.kurtosis);
+    // Question 1 right in all three: facility 1, nothing to correlate.
+    EXPECT_EQ(*three.questions[0].facility, 1.0);
+    EXPECT_EQ(*three.questions[0].sd, 0.0);
+    EXPECT_FALSE(three.questions[0].discrimination || three.questions[0].efficiency);
+
+    // Every percentage the same: sd 0, no skewness or kurtosis.
+    Fixture_Attempt same[4] = {fixture[0], fixture[1], fixture[2], fixture[3]};
+    for (Fixture_Attempt& a : same)
+        a.percent = 50;
+    const Test_Statistics flat = statistics_of(same);
+    EXPECT_EQ(*flat.sd, 0.0);
+    EXPECT_FALSE(flat.skewness || flat.kurtosis);
+    EXPECT_EQ(*flat.sem, 0.0);
+
+    // Every total the same: no alpha. Attempts 1 and 6 score 4.5 and 3.5; 5 and 8 score 2 each.
+    const Test_Statistics equal_totals = statistics_of(std::array{fixture[4], fixture[7]});
+    EXPECT_FALSE(equal_totals.alpha || equal_totals.sem);
+
+    // No attempt at all.
+    const Test_Statistics none = test_statistics(QStringLiteral("X"), {}, 3);
+    EXPECT_EQ(none.unfinished, 3);
+    EXPECT_FALSE(none.mean || none.median || none.sd);
+    EXPECT_TRUE(none.questions.empty());
+}
+
+TEST(report_statistics, basic_figures)
+{
+    const std::vector<double> values = {2, 4, 4, 4, 5, 5, 7, 9};
+    EXPECT_EQ(*median_of(values), 4.5);
+    EXPECT_EQ(*median_of({3, 1, 2}), 2.0);
+    EXPECT_NEAR(*sd_of(values), 2.138089935299395, 1e-12); // sqrt(32 / 7)
+    EXPECT_FALSE(mean_of({}) || median_of({}) || sd_of(std::vector<double>{1}));
+    EXPECT_NEAR(*correlation_of(std::vector<double>{1, 2, 3}, std::vector<double>{3, 2, 1}), -1.0,
+                1e-12);
+    EXPECT_NEAR(*efficiency_of(std::vector<double>{0, 1, 1}, std::vector<double>{1, 3, 2}), 1.0,
+                1e-12);
+    EXPECT_FALSE(correlation_of(std::vector<double>{1, 1}, std::vector<double>{1, 2}));
+}
+
+} // namespace
+} // namespace kvizbor

@@ -1,0 +1,253 @@
+// What a blind student needs of the window beyond names: the kind of each answer control, the
+// answer texts in the option names, the marks of an explanation in words, Enter on the command
+// buttons and the focus on the student's next piece of work.
+
+#include "window_fixture.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QTest>
+
+using namespace kvizbor;
+using namespace kvizbor::testing;
+
+namespace {
+
+QAccessibleInterface* access(QWidget* control)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+    EXPECT_NE(interface, nullptr) << control->objectName().toStdString();
+    return interface;
+}
+
+QString description(QWidget* control)
+{
+    return access(control)->text(QAccessible::Description);
+}
+
+const QString Option_Tooltip = QStringLiteral("За въвеждане номера на правилния отговор");
+
+class screen_reader : public Window_Test {
+protected:
+    const Main_Controls& c() const { return window->controls(); }
+    const QString& code() const
+    {
+        return window->state().Answer_Codes[window->state().counters.Current_Question];
+    }
+};
+
+} // namespace
+
+TEST_F(screen_reader, answer_controls_are_read_out_as_radio_buttons_or_check_boxes_in_a_group)
+{
+    struct Case {
+        int single_answer_buttons;
+        int frame;
+        QAccessible::Role role;
+        QString group;
+    };
+    const std::array<Case, 2> cases = {{
+        {1, 1, QAccessible::RadioButton, QStringLiteral("Отговори с един избор")},
+        {0, 2, QAccessible::CheckBox, QStringLiteral("Отговори с няколко избора")},
+    }};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.single_answer_buttons);
+        window.reset();
+        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+        write_config({{21, k.single_answer_buttons}});
+        start();
+        register_student();
+        QWidget* frame = c().Frame[static_cast<std::size_t>(k.frame)];
+        EXPECT_EQ(access(frame)->role(), QAccessible::Grouping);
+        EXPECT_EQ(access(frame)->text(QAccessible::Name), k.group);
+        for (int p = 1; p <= 4; ++p) {
+            QWidget* control =
+                k.frame == 1 ? static_cast<QWidget*>(c().Otgowor_E[p]) : c().Otgowor_M[p];
+            EXPECT_EQ(access(control)->role(), k.role) << p;
+            EXPECT_TRUE(access(control)->state().checkable) << p;
+            EXPECT_EQ(access(control)->parent()->object(), frame);
+        }
+    }
+}
+
+TEST_F(screen_reader, an_option_button_reports_the_mark_the_answer_code_decides)
+{
+    write_config({{21, 1}});
+    start();
+    register_student();
+    const auto checked = [this](int p) { return access(c().Otgowor_E[p])->state().checked != 0; };
+    c().Otgowor_E[2]->click();
+    c().Otgowor_E[4]->click();
+    EXPECT_EQ(code(), QStringLiteral("000100"));
+    EXPECT_FALSE(checked(2));
+    EXPECT_TRUE(checked(4));
+
+    // A screen reader's own action is a click: it goes through the answer code, and clicking the
+    // marked option again keeps it marked.
+    QAccessibleActionInterface* action = access(c().Otgowor_E[3])->actionInterface();
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(code(), QStringLiteral("001000"));
+    EXPECT_TRUE(checked(3));
+    EXPECT_FALSE(checked(4));
+    EXPECT_EQ(window->state().Answer_Tries[1], 4);
+
+    // A locked answer cannot be changed through the screen reader either.
+    window->Lock_Answers();
+    EXPECT_FALSE(access(c().Otgowor_E[1])
+                     ->actionInterface()
+                     ->actionNames()
+                     .contains(QAccessibleActionInterface::toggleAction()));
+    access(c().Otgowor_E[1])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(code(), QStringLiteral("001000"));
+}
+
+TEST_F(screen_reader, every_question_names_its_answers_by_their_texts)
+{
+    write_config({{2, 1}, {21, 1}, {40, 5}});
+    start();
+    EXPECT_EQ(access(c().Otgowor_E[3])->text(QAccessible::Name), QStringLiteral("Отговор 3"));
+    register_student();
+    c().Otgowor_E[2]->click();
+    c().cmdTest[4]->click();
+    ASSERT_EQ(window->state().counters.Current_Position, 2);
+    // The numbering prefix (" C.  ") stays in the box; the name carries the number in words.
+    for (QWidget* control :
+         {static_cast<QWidget*>(c().Otgowor_E[3]), static_cast<QWidget*>(c().Otgowor_M[3]),
+          static_cast<QWidget*>(c().Text_otg[3])})
+        EXPECT_EQ(access(control)->text(QAccessible::Name), QStringLiteral("Отговор 3: A v B"))
+            << control->objectName().toStdString();
+
+    c().cmdTest[3]->click();
+    EXPECT_EQ(access(c().Otgowor_E[3])->text(QAccessible::Name),
+              QStringLiteral("Отговор 3: A v (A ^ B) > A ^ (A v B)"));
+}
+
+TEST_F(screen_reader, explanation_and_aid_marks_are_told_in_words_until_the_next_question)
+{
+    // Question 1: answer 2 is correct. The student chooses answer 1, which the aid then removes.
+    write_config({{4, 1}, {19, 1}, {21, 1}});
+    start();
+    register_student();
+    std::vector<QString> unmarked;
+    for (int p = 1; p <= 4; ++p)
+        unmarked.push_back(description(c().Text_otg[p]));
+    c().Otgowor_E[1]->click();
+    messages.answers = {Box_Answer::Yes};
+    window->cmdTest_Click(5);
+    EXPECT_EQ(description(c().Otgowor_E[1]), QStringLiteral("премахнат от помощта"));
+    EXPECT_EQ(description(c().Text_otg[1]), QStringLiteral("премахнат от помощта"));
+    EXPECT_EQ(description(c().Otgowor_E[2]), Option_Tooltip);
+
+    window->cmdTest_Click(2);
+    EXPECT_EQ(description(c().Otgowor_E[1]), QStringLiteral("грешно избран, премахнат от помощта"));
+    EXPECT_EQ(description(c().Otgowor_E[2]), QStringLiteral("верен отговор"));
+    EXPECT_EQ(description(c().Text_otg[2]), QStringLiteral("верен отговор"));
+    EXPECT_EQ(description(c().Otgowor_E[3]), Option_Tooltip);
+
+    window->cmdTest_Click(4);
+    ASSERT_EQ(window->state().counters.Current_Position, 2);
+    for (int p = 1; p <= 4; ++p) {
+        EXPECT_EQ(description(c().Otgowor_E[p]), Option_Tooltip) << p;
+        EXPECT_EQ(description(c().Text_otg[p]), unmarked[static_cast<std::size_t>(p - 1)]) << p;
+    }
+}
+
+TEST_F(screen_reader, enter_and_keypad_enter_click_the_focused_command_button)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const std::array<Case, 2> cases = {{
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    }};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        window.reset();
+        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+        write_config({{6, 1}, {2, 1}});
+        start();
+        const Main_Controls& controls = c();
+        controls.Text_Dru[0]->setText(QStringLiteral("Иван Петров"));
+        controls.klas[0]->setEditText(QStringLiteral(" 7"));
+        controls.klas[1]->setEditText(QStringLiteral("10б"));
+        QTest::keyClick(controls.cmdTest[0], k.key, k.modifiers);
+        ASSERT_EQ(window->state().counters.Current_Position, 1) << "Enter on \"Въведи\" registers";
+
+        QTest::keyClick(controls.cmdTest[4], k.key, k.modifiers);
+        EXPECT_EQ(window->state().counters.Current_Position, 2);
+        // A held key repeats its press: the move is not repeated.
+        QKeyEvent repeated(QEvent::KeyPress, k.key, k.modifiers, QString(), true);
+        QApplication::sendEvent(controls.cmdTest[4], &repeated);
+        EXPECT_EQ(window->state().counters.Current_Position, 2);
+        // Enter with Ctrl is no click: Ctrl belongs to the clipboard guard.
+        QTest::keyClick(controls.cmdTest[4], k.key, k.modifiers | Qt::ControlModifier);
+        EXPECT_EQ(window->state().counters.Current_Position, 2);
+    }
+}
+
+TEST_F(screen_reader, focus_moves_to_the_students_next_piece_of_work)
+{
+    write_config({{2, 1}, {3, 1}, {4, 1}, {6, 1}, {18, 1}});
+    start();
+    EXPECT_EQ(window->focusWidget(), c().Text_Dru[0]) << "the window opens on the name";
+
+    // A refused registration (message 4) leaves the focus where it was.
+    c().cmdTest[0]->setFocus();
+    c().cmdTest[0]->click();
+    ASSERT_EQ(messages.codes(), std::vector<int>{4});
+    EXPECT_EQ(window->focusWidget(), c().cmdTest[0]);
+
+    register_student();
+    EXPECT_EQ(window->focusWidget(), c().Text_otg[0]) << "after registration";
+    for (int move : {4, 3}) {
+        c().cmdTest[move]->setFocus();
+        window->cmdTest_Click(move);
+        EXPECT_EQ(window->focusWidget(), c().Text_otg[0])
+            << "after the move of cmdTest(" << move << ")";
+    }
+
+    c().mnu_help_Za_Test->trigger();
+    EXPECT_EQ(window->focusWidget(), c().Text_otg[7]) << "after a Help item";
+
+    c().Otgowor_E[1]->click();
+    c().cmdTest[2]->setFocus();
+    window->cmdTest_Click(2);
+    EXPECT_EQ(window->focusWidget(), c().Text_otg[7]) << "after the explanation";
+
+    // "Оцени" on an unanswered question refuses with message 24: no move, no focus change.
+    window->cmdTest_Click(4);
+    c().cmdTest[1]->setFocus();
+    window->cmdTest_Click(1);
+    EXPECT_EQ(messages.codes().back(), 24);
+    EXPECT_EQ(window->focusWidget(), c().cmdTest[1]);
+}
+
+TEST_F(screen_reader, combo_boxes_keep_their_names_once_a_value_is_picked)
+{
+    write_config({});
+    start();
+    const std::array<QString, 2> names = {QStringLiteral("№ в клас"), QStringLiteral("Клас")};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QComboBox* combo = c().klas[i];
+        combo->setCurrentIndex(4);
+        QAccessibleInterface* combo_access = access(combo);
+        EXPECT_EQ(combo_access->role(), QAccessible::ComboBox);
+        EXPECT_EQ(combo_access->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(combo_access->text(QAccessible::Value), combo->currentText());
+        ASSERT_EQ(combo_access->childCount(), 2);
+        EXPECT_EQ(combo_access->child(1)->object(), combo->lineEdit());
+        EXPECT_EQ(combo_access->focusChild()->object(), combo->lineEdit());
+        EXPECT_EQ(combo_access->indexOfChild(combo_access->child(0)), 0);
+        combo->setEditText(QStringLiteral("8"));
+        EXPECT_EQ(combo_access->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(combo_access->text(QAccessible::Value), QStringLiteral("8"));
+    }
+}

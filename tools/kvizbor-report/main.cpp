@@ -1,0 +1,205 @@
+// kvizbor-report: the teacher's report over the results files of a class, with the analysis of
+// every question, as a page and four CSV tables; optionally kept in a SQLite archive.
+
+#include "archive.h"
+#include "report_files.h"
+
+#include "report/results_reader.h"
+#include "report/statistics.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <set>
+
+namespace kvizbor {
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+bool results_file_name(const QFileInfo& file)
+{
+    const QString suffix = file.suffix();
+    return suffix.compare(u"csv", Qt::CaseInsensitive) == 0 ||
+           suffix.compare(u"txt", Qt::CaseInsensitive) == 0;
+}
+
+// The files named and the results files found in the folders named (and below them), each once;
+// never the report's own folder.
+std::optional<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
+{
+    const QString own_folder = QFileInfo(report_folder).canonicalFilePath();
+    const QString own = own_folder.isEmpty() ? QString() : own_folder + u'/';
+    QStringList files;
+    std::set<QString> seen;
+    const auto add = [&](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (seen.insert(canonical).second)
+            files.append(path);
+    };
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isDir()) {
+            QStringList found;
+            QDirIterator it(argument, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo file(it.next());
+                if (results_file_name(file) &&
+                    (own.isEmpty() || !file.canonicalFilePath().startsWith(own)))
+                    found.append(file.filePath());
+            }
+            found.sort();
+            for (const QString& file : found)
+                add(file);
+        } else if (info.isFile()) {
+            add(argument);
+        } else {
+            err()
+                << QStringLiteral("kvizbor-report: %1: няма такъв файл или папка\n").arg(argument);
+            return std::nullopt;
+        }
+    }
+    return files;
+}
+
+int run(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Отчет за учителя по файловете с резултати (.CSV и .TXT) на kvizbor: резултатите на "
+        "учениците и анализ на всеки въпрос, в report.html и в таблиците tests.csv, "
+        "questions.csv, attempts.csv и responses.csv."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Папката на отчета (създава се)."),
+                                    QStringLiteral("ПАПКА"));
+    const QCommandLineOption database(
+        QStringLiteral("db"),
+        QStringLiteral("Архив SQLite: прочетените опити се добавят в него, всеки веднъж; без "
+                       "файлове отчетът е по целия архив."),
+        QStringLiteral("ФАЙЛ"));
+    parser.addOption(output);
+    parser.addOption(database);
+    parser.addPositionalArgument(QStringLiteral("ФАЙЛ|ПАПКА"),
+                                 QStringLiteral("Файлове с резултати или папки с такива."),
+                                 QStringLiteral("[ФАЙЛ|ПАПКА...]"));
+    parser.process(arguments);
+
+    const QStringList inputs = parser.positionalArguments();
+    if (!parser.isSet(output) || (inputs.isEmpty() && !parser.isSet(database))) {
+        err() << QStringLiteral("Употреба: kvizbor-report ФАЙЛ|ПАПКА... -o ПАПКА [--db ФАЙЛ]\n"
+                                "          kvizbor-report --db ФАЙЛ -o ПАПКА\n");
+        return 2;
+    }
+    const std::optional<QStringList> files = files_to_read(inputs, parser.value(output));
+    if (!files)
+        return 1;
+    QDir folder(parser.value(output));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        err() << QStringLiteral("kvizbor-report: %1: папката не може да се създаде\n")
+                     .arg(parser.value(output));
+        return 1;
+    }
+
+    std::unique_ptr<Archive> archive;
+    if (parser.isSet(database)) {
+        QString error;
+        archive = Archive::open(
+            parser.value(database),
+            inputs.isEmpty() ? Archive::Mode::read_only : Archive::Mode::read_write, error);
+        if (!archive) {
+            err() << QStringLiteral("kvizbor-report: %1\n").arg(error);
+            return 1;
+        }
+    }
+
+    std::vector<Read_Attempt> attempts;
+    std::vector<Read_Problem> problems;
+    const Reader_Options options{archive != nullptr, 50};
+    for (const QString& path : *files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(file.errorString())});
+            continue;
+        }
+        read_results(file, path, options, attempts, problems);
+    }
+    group_attempts(attempts);
+    drop_repeated_attempts(attempts, problems);
+
+    QString source = QStringLiteral("Прочетени файлове: %1").arg(files->size());
+    if (archive) {
+        if (inputs.isEmpty()) {
+            if (auto error = archive->load(attempts)) {
+                err() << QStringLiteral("kvizbor-report: %1: %2\n")
+                             .arg(parser.value(database), *error);
+                return 1;
+            }
+            group_attempts(attempts);
+            source = QStringLiteral("Архив %1").arg(parser.value(database));
+        } else {
+            int added = 0;
+            if (auto error = archive->store(attempts, added)) {
+                err() << QStringLiteral("kvizbor-report: %1: опитите не се записаха: %2\n")
+                             .arg(parser.value(database), *error);
+                return 1;
+            }
+            out() << QStringLiteral("В архива %1: %2 нови опита.\n")
+                         .arg(parser.value(database))
+                         .arg(added);
+        }
+    }
+
+    const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
+    const Report report{attempts, problems, tests, int(files->size()), source};
+    for (const Read_Problem& p : problems) {
+        const QString where = p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
+        err() << where << QStringLiteral(": ") << p.text << u'\n';
+    }
+    err().flush();
+    for (auto* write : {&write_csv_tables, &write_html_page}) {
+        if (auto error = write(folder, report)) {
+            err() << QStringLiteral("kvizbor-report: %1\n").arg(*error);
+            return 1;
+        }
+    }
+    const auto finished = std::count_if(attempts.begin(), attempts.end(),
+                                        [](const Read_Attempt& a) { return a.finished; });
+    out() << QStringLiteral("Опити: %1 (завършени %2, незавършени %3) в %4 теста; "
+                            "непрочетени редове: %5.\nОтчетът: %6\n")
+                 .arg(attempts.size())
+                 .arg(finished)
+                 .arg(qsizetype(attempts.size()) - finished)
+                 .arg(tests.size())
+                 .arg(problems.size())
+                 .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("report.html"))));
+    return 0;
+}
+
+} // namespace
+} // namespace kvizbor
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvizbor-report"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVIZBOR_VERSION));
+    return kvizbor::run(QCoreApplication::arguments());
+}

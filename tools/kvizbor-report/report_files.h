@@ -1,0 +1,33 @@
+#pragma once
+// The files of the teacher's report: the four CSV tables and the page, written into one folder.
+
+#include "report/results_reader.h"
+#include "report/statistics.h"
+
+#include <QDir>
+#include <QString>
+
+#include <optional>
+#include <span>
+
+namespace kvizbor {
+
+struct Report {
+    std::span<const Read_Attempt> attempts; // in the order read
+    std::span<const Read_Problem> problems;
+    std::span<const Test_Statistics> tests;
+    int files = 0;  // read
+    QString source; // where the attempts came from, for the page: the files or the archive
+};
+
+// Each writer replaces its file whole or leaves the old one; the error names file and reason.
+std::optional<QString> write_csv_tables(const QDir& folder, const Report& report);
+std::optional<QString> write_html_page(const QDir& folder, const Report& report);
+
+// A student's text as the tables show it: without the writer's guard and the outer blanks.
+QString shown_text(QStringView text);
+
+// Writes bytes to folder/name through a temporary file, so a failed write leaves no half file.
+std::optional<QString> save_file(const QDir& folder, const QString& name, const QByteArray& bytes);
+
+} // namespace kvizbor
