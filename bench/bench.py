@@ -2,21 +2,25 @@
 """Runs every benchmark of kvizbor side by side with its reference and prints each figure as a
 ratio against it (medians of several runs). bench/run.sh builds the programs and calls this.
 
-  start-up    kvizbor-bench-startup (the program's own start-up) against kvizbor-bench-bare (a
-              bare Qt window shown maximised), both to their first painted frame, as whole
-              processes, in turn; peak memory is the children's maximum resident set size. The
-              bare window with one label in the program's font is shown beside, as the floor of
-              any window that draws text
+  start-up    kvizbor-bench-startup (the program's own start-up) against kvizbor-bench-bare --text
+              (the fair reference: a bare Qt window with a menu bar and 50 text children, shown
+              maximised) and kvizbor-bench-bare (the same window without any text), all to their
+              first painted frame, as whole processes, in turn; peak memory is the children's
+              maximum resident set size
   handlers    kvizbor-bench-handlers (Google Benchmark) against the 2 ms an event handler may take,
               the 16 ms of one frame for the penalty flash, a bare write and fdatasync of as many
-              bytes for the records, and the start-up budget (0.3 x the bare window's start-up)
+              bytes for the records, and the start-up budget (0.1 x the fair reference's start-up)
               for loading a bank
 
-usage: bench.py --build DIR [--runs N] [--repetitions N]
+  --profile   instead of timing: each start-up once under valgrind --tool=callgrind, whose
+              instruction counts hold under any load, and where they go, step by step
+
+usage: bench.py --build DIR [--runs N] [--repetitions N] [--profile]
 """
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -27,7 +31,7 @@ SCREEN = {"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "heig
                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 HANDLER_TARGET_US = 2000.0
 FRAME_US = 16000.0
-BARE_LIMIT = 1.3
+FAIR_LIMIT = 1.1
 
 
 def start_once(command, folder, environment):
@@ -47,7 +51,8 @@ def start_once(command, folder, environment):
     return float(line.split()[1]) - started, usage.ru_maxrss
 
 
-def start_up(options, environment):
+def start_up_programs(options):
+    """The TEST folder of the start-ups, made afresh, and the programs compared."""
     folder = os.path.join(options.work, "startup", "TEST")
     shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
     os.makedirs(folder)
@@ -55,12 +60,18 @@ def start_up(options, environment):
     subprocess.run([os.path.join(options.build, "tools", "kvizbor-cfg", "kvizbor-cfg"), "write", settings,
                     os.path.join(folder, "ZX_TEMA5.CFG")], check=True)
     bare = os.path.join(options.build, "bench", "kvizbor-bench-bare")
-    programs = {"bare": [bare], "label": [bare, "--label"],
+    programs = {"fair": [bare, "--text"], "bare": [bare],
                 "kvizbor": [os.path.join(options.build, "bench", "kvizbor-bench-startup")]}
+    return folder, programs
+
+
+def start_up(options, environment):
+    folder, programs = start_up_programs(options)
     times = {name: [] for name in programs}
     memory = {name: [] for name in programs}
     for round_number in range(options.runs + 1):
-        order = list(programs)[round_number % 3:] + list(programs)[:round_number % 3]
+        shift = round_number % len(programs)
+        order = list(programs)[shift:] + list(programs)[:shift]
         for name in order:
             seconds, peak = start_once(programs[name], folder, environment)
             if round_number > 0:  # the first round only warms the caches
@@ -68,6 +79,69 @@ def start_up(options, environment):
                 memory[name].append(peak)
     return ({name: statistics.median(values) for name, values in times.items()},
             {name: statistics.median(values) for name, values in memory.items()})
+
+
+# Steps of a start-up by the functions that run them; instructions include what they call.
+# "rest of main" is what main spends outside the other steps of main.
+STEPS = [
+    ("the whole process", None),
+    ("main", "main"),
+    ("  QApplication, building the window", "rest of main"),
+    ("  load_bank (the compiled-in bank)", "kvizbor::Program::load_bank"),
+    ("  Form_Load", "kvizbor::Test_Nach::Form_Load"),
+    ("  show_maximised / showMaximized", "QWidget::showMaximized"),
+    ("  the event loop to the first frame", "QApplication::exec"),
+    ("    Resize", "kvizbor::Test_Nach::Resize"),
+    ("    painting the first frame", "QWidgetRepaintManager::paintAndFlush"),
+    ("across the steps:", ""),
+    ("  fontconfig: the font list", "QFontconfigDatabase::populateFontDatabase"),
+    ("  fontconfig: fallbacks of a missing face", "QFontconfigDatabase::fallbacksForFamily"),
+    ("  laying text out", "QTextLine::layout_helper"),
+    ("  rendering glyphs", "QFontEngineFT::loadGlyph"),
+]
+
+
+def profile_once(command, folder, environment, out):
+    lock = os.path.join(folder, "ZX_TEMA5.0AS")
+    if os.path.exists(lock):
+        os.remove(lock)
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + command, cwd=folder,
+                   env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    report = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                            capture_output=True, text=True, check=True).stdout
+    counts = {}
+    for line in report.splitlines():
+        found = re.match(r"^\s*([\d,]+) (?:\([^)]*\))?\s*(\S.*?):(.*?)(?: \[.*\])?$", line)
+        if found is None:
+            continue
+        name = found.group(3).split("(")[0].split("'")[0]  # no arguments, no recursion mark
+        if name:
+            counts[name] = max(counts.get(name, 0), int(found.group(1).replace(",", "")))
+    total = re.search(r"^\s*([\d,]+) \(100.0%\)\s+PROGRAM TOTALS", report, re.M)
+    counts[None] = int(total.group(1).replace(",", ""))
+    return counts
+
+
+def profile(options, environment):
+    if shutil.which("valgrind") is None:
+        sys.exit("--profile needs valgrind (apt-get install valgrind)")
+    folder, programs = start_up_programs(options)
+    counts = {name: profile_once(command, folder, environment, os.path.join(options.work, f"callgrind.{name}"))
+              for name, command in programs.items()}
+    main_steps = [function for _, function in STEPS[STEPS.index(("main", "main")) + 2:] if function][:4]
+    for program in counts.values():
+        program["rest of main"] = program["main"] - sum(program.get(f, 0) for f in main_steps)
+    print("instructions (millions) of one start-up to the first frame, valgrind --tool=callgrind")
+    print(f"{'step':42} {'kvizbor':>9} {'menu + 50':>9} {'bare':>9}")
+    for label, function in STEPS:
+        if function == "":
+            print(label)
+            continue
+        cells = [counts[name].get(function) for name in ("kvizbor", "fair", "bare")]
+        print(f"{label:42} " + " ".join(f"{c / 1e6:9.1f}" if c else f"{'-':>9}" for c in cells))
+    ratio = counts["kvizbor"][None] / counts["fair"][None]
+    print(f"the whole process against the fair reference: {ratio:.3f}")
+    print(f"call graphs: {os.path.join(options.work, 'callgrind.*')} (callgrind_annotate --tree=calling)")
 
 
 def handlers(options, environment):
@@ -100,6 +174,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
     parser.add_argument("--repetitions", type=int, default=9, help="repetitions of each handler benchmark")
+    parser.add_argument("--profile", action="store_true", help="count instructions of the start-ups instead")
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     options.source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -111,16 +186,18 @@ def main():
     environment = dict(os.environ, QT_QPA_PLATFORM=f"offscreen:configfile={screen}")
 
     print(f"machine: {machine()}; offscreen screen 1920 x 1080 at 96 dpi")
+    if options.profile:
+        return profile(options, environment)
     startup_us, peak_kib = start_up(options, environment)
     medians = handlers(options, environment)
-    budget = (BARE_LIMIT - 1) * startup_us["bare"]
+    budget = (FAIR_LIMIT - 1) * startup_us["fair"]
 
     # figure, measured, reference, what the reference is, highest ratio that meets the target
     rows = [
-        ("start-up to the first frame", startup_us["kvizbor"], startup_us["bare"], "bare window", BARE_LIMIT),
-        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["bare"], "bare window", BARE_LIMIT),
-        ("start-up to the first frame", startup_us["kvizbor"], startup_us["label"], "bare + 1 label", None),
-        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["label"], "bare + 1 label", None),
+        ("start-up to the first frame", startup_us["kvizbor"], startup_us["fair"], "menu + 50 texts", FAIR_LIMIT),
+        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["fair"], "menu + 50 texts", FAIR_LIMIT),
+        ("start-up to the first frame", startup_us["kvizbor"], startup_us["bare"], "bare, no text", None),
+        ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["bare"], "bare, no text", None),
         ("Resize, the whole window", medians["Resize"], HANDLER_TARGET_US, "2 ms", 1.0),
         ("Timer1_Timer, one tick", medians["Timer1_Timer"], HANDLER_TARGET_US, "2 ms", 1.0),
         ("Next_Question, no picture", medians["Next_Question/picture:0"], HANDLER_TARGET_US, "2 ms", 1.0),
@@ -138,7 +215,7 @@ def main():
         ratio = measured / reference
         verdict = "" if limit is None else (f"<= {limit:g}: " + ("holds" if ratio <= limit else "DOES NOT HOLD"))
         print(f"{name:34} {measured:10.1f} {reference:10.1f}  {label:17} {ratio:6.3f}  {verdict}")
-    print("start-up budget = 0.3 x the bare window's start-up, what the program may add to it in all")
+    print("start-up budget = 0.1 x the fair reference's start-up, what the program may add to it in all")
 
 
 if __name__ == "__main__":

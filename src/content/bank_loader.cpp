@@ -9,11 +9,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <set>
 
 namespace kvizbor {
@@ -95,6 +95,7 @@ struct Section {
     QStringList texts() const
     {
         QStringList result;
+        result.reserve(static_cast<qsizetype>(items.size()));  // the bank keeps the lists
         for (const Located& item : items)
             result.append(item.text);
         return result;
@@ -126,16 +127,166 @@ QString section_title(QStringView name, int number)
     return u'[' + numbered + u']';
 }
 
-bool is_whole_number(const QString& text)
+// The lines are cut into their parts by hand, character by character: a bank has thousands of
+// values, and the program reads its compiled-in bank at every start.
+
+// The blanks between values and around the parts of a header or a field: space, tab, line
+// feed, vertical tab, form feed and carriage return.
+bool is_blank(QChar c)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
-    return digits.match(text).hasMatch();
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-bool is_weight(const QString& text)
+bool is_digit(QChar c)
 {
-    static const QRegularExpression weight(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9})?$"));
-    return weight.match(text).hasMatch();
+    return c >= u'0' && c <= u'9';
+}
+
+bool is_name_letter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+// The longest start of text whose characters all pass the test.
+template <typename Test> QStringView leading(QStringView text, Test test)
+{
+    qsizetype end = 0;
+    while (end < text.size() && test(text[end]))
+        ++end;
+    return text.left(end);
+}
+
+QStringView skip_blanks(QStringView text)
+{
+    return text.mid(leading(text, is_blank).size());
+}
+
+QStringView chop_blanks(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && is_blank(text[end - 1]))
+        --end;
+    return text.left(end);
+}
+
+// The value of one to nine digits and nothing else; none for any other text.
+std::optional<int> whole_number(QStringView text)
+{
+    constexpr qsizetype Most_Digits = 9;
+    if (text.isEmpty() || text.size() > Most_Digits ||
+        !std::all_of(text.begin(), text.end(), is_digit))
+        return std::nullopt;
+    std::array<char, Most_Digits> digits{};
+    std::transform(text.begin(), text.end(), digits.begin(),
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
+    int value = 0;
+    std::from_chars(digits.data(), digits.data() + text.size(), value);
+    return value;
+}
+
+bool is_whole_number(QStringView text)
+{
+    return whole_number(text).has_value();
+}
+
+// A whole number, or two joined by a point.
+bool is_weight(QStringView text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 ? is_whole_number(text)
+                     : is_whole_number(text.left(point)) && is_whole_number(text.mid(point + 1));
+}
+
+// A section header, [Name] or [Name(n)] with one to three digits, and blanks after it.
+struct Header {
+    QStringView name;
+    int number = -1; // -1: written without a number
+};
+
+std::optional<Header> parse_header(QStringView line)
+{
+    if (!line.startsWith(u'['))
+        return std::nullopt;
+    Header header{leading(line.mid(1), is_name_letter)};
+    QStringView rest = line.mid(1 + header.name.size());
+    if (header.name.isEmpty())
+        return std::nullopt;
+    if (rest.startsWith(u'(')) {
+        const QStringView digits = leading(rest.mid(1), is_digit);
+        rest = rest.mid(1 + digits.size());
+        if (digits.isEmpty() || digits.size() > 3 || !rest.startsWith(u')'))
+            return std::nullopt;
+        header.number = digits.toInt();
+        rest = rest.mid(1);
+    }
+    if (!rest.startsWith(u']') || !skip_blanks(rest.mid(1)).isEmpty())
+        return std::nullopt;
+    return header;
+}
+
+// A field, name = "value", with blanks allowed around the = and after the closing quote.
+struct Field {
+    QStringView name;
+    QStringView value;
+};
+
+std::optional<Field> parse_field(QStringView line)
+{
+    Field field{leading(line, is_name_letter), {}};
+    if (field.name.isEmpty())
+        return std::nullopt;
+    QStringView rest = skip_blanks(line.mid(field.name.size()));
+    if (!rest.startsWith(u'='))
+        return std::nullopt;
+    rest = chop_blanks(skip_blanks(rest.mid(1)));
+    if (rest.size() < 2 || !rest.startsWith(u'"') || !rest.endsWith(u'"'))
+        return std::nullopt;
+    field.value = rest.mid(1, rest.size() - 2);
+    return field;
+}
+
+// The number nn of a question file qnn.txt; 0 for any other name.
+int question_file_number(QStringView name)
+{
+    if (name.size() != 7 || !name.startsWith(u'q') || !is_digit(name[1]) || !is_digit(name[2]) ||
+        name.mid(3) != u".txt")
+        return 0;
+    return name.mid(1, 2).toInt();
+}
+
+// A picture file: W or O, two digits and .jpg, .jpeg or .png, in any case.
+struct Picture_Name {
+    Picture_Set set;
+    int entry;
+};
+
+std::optional<Picture_Name> parse_picture_name(QStringView name)
+{
+    if (name.size() < 7 || !is_digit(name[1]) || !is_digit(name[2]) || name[3] != u'.')
+        return std::nullopt;
+    const QStringView extension = name.mid(4);
+    const auto is = [&](QStringView known) {
+        return extension.compare(known, Qt::CaseInsensitive) == 0;
+    };
+    if (!is(u"jpg") && !is(u"jpeg") && !is(u"png"))
+        return std::nullopt;
+    const int entry = name.mid(1, 2).toInt();
+    if (name[0] == u'W' || name[0] == u'w')
+        return Picture_Name{Picture_Set::Test_GraW, entry};
+    if (name[0] == u'O' || name[0] == u'o')
+        return Picture_Name{Picture_Set::Test_GraO, entry};
+    return std::nullopt;
+}
+
+// Calls read(line, number) for every line of text, numbered from 1; an empty text has no lines.
+template <typename View, typename Character, typename Read>
+void for_each_line(View text, Character line_break, Read read)
+{
+    for (int number = 1; !text.isEmpty(); ++number) {
+        const qsizetype end = text.indexOf(line_break);
+        read(end < 0 ? text : text.first(end), number);
+        text = end < 0 ? View() : text.sliced(end + 1);
+    }
 }
 
 // A picture kind asks for a picture when it is above 0.
@@ -156,10 +307,10 @@ public:
 private:
     void fault(const QString& path, int line, const QString& text);
     std::optional<Parsed_File> parse(const QString& name, File_Kind kind);
-    void read_line(Parsed_File& file, File_Kind kind, const QString& line, int number);
-    bool open_section(Parsed_File& file, File_Kind kind, const QString& line, int number);
-    void add_item(Parsed_File& file, const QString& line, int number);
-    void add_field(Parsed_File& file, const QString& line, int number);
+    void read_line(Parsed_File& file, File_Kind kind, QStringView line, int number);
+    bool open_section(Parsed_File& file, File_Kind kind, QStringView line, int number);
+    void add_item(Parsed_File& file, QStringView line, int number);
+    void add_field(Parsed_File& file, QStringView line, int number);
 
     void read_test_file();
     void read_metadata(const Parsed_File& file);
@@ -224,30 +375,43 @@ std::optional<Parsed_File> Bank_Reader::parse(const QString& name, File_Kind kin
         fault(path, 0, QStringLiteral("липсва файлът"));
         return std::nullopt;
     }
-    QList<QByteArray> lines = source->second.split('\n');
-    if (lines.back().isEmpty())
-        lines.removeLast();  // the line break that ends the last line
-    if (!lines.isEmpty() && lines.front().startsWith("\xEF\xBB\xBF"))
-        lines.front().remove(0, 3);
+    QByteArrayView content(source->second);
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content = content.sliced(3);
+    if (content.endsWith('\n'))
+        content.chop(1); // the line break that ends the last line
 
     Parsed_File file{path, {}};
     in_section_ = false;
     skipping_ = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray raw = lines[i];
+    // A file that is all UTF-8 is decoded at once; a faulty one line by line, to name its
+    // faulty lines. Either way a line that begins with a byte-order mark reads as without it.
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = whole(content);
+    if (!whole.hasError()) {
+        for_each_line(QStringView(text), u'\n', [&](QStringView line, int number) {
+            if (line.startsWith(QChar(0xFEFF)))
+                line = line.mid(1);
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            read_line(file, kind, line, number);
+        });
+        return file;
+    }
+    for_each_line(content, '\n', [&](QByteArrayView raw, int number) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString line = utf8(raw);
         if (utf8.hasError())
-            fault(path, int(i + 1), QStringLiteral("редът не е записан в кодировка UTF-8"));
+            fault(path, number, QStringLiteral("редът не е записан в кодировка UTF-8"));
         else
-            read_line(file, kind, line, int(i + 1));
-    }
+            read_line(file, kind, line, number);
+    });
     return file;
 }
 
-void Bank_Reader::read_line(Parsed_File& file, File_Kind kind, const QString& line, int number)
+void Bank_Reader::read_line(Parsed_File& file, File_Kind kind, QStringView line, int number)
 {
     if (line.trimmed().isEmpty() || line.startsWith(u'#'))
         return;
@@ -270,20 +434,18 @@ void Bank_Reader::read_line(Parsed_File& file, File_Kind kind, const QString& li
         add_field(file, line, number);
 }
 
-bool Bank_Reader::open_section(Parsed_File& file, File_Kind kind, const QString& line, int number)
+bool Bank_Reader::open_section(Parsed_File& file, File_Kind kind, QStringView line, int number)
 {
-    static const QRegularExpression header(
-        QStringLiteral("^\\[([A-Za-z_]+)(?:\\((\\d{1,3})\\))?\\]\\s*$"));
-    const QRegularExpressionMatch match = header.match(line);
-    if (!match.hasMatch()) {
+    const std::optional<Header> header = parse_header(line);
+    if (!header) {
         fault(file.path, number,
               QStringLiteral("заглавието на раздел се пише в квадратни скоби, например [Text_wyp] "
                              "или [List_awtori(1)]"));
         return false;
     }
-    const QString name = match.captured(1);
+    const QStringView name = header->name;
     const Section_Rule* rule = find_rule(name);
-    const int section_number = match.hasCaptured(2) ? match.captured(2).toInt() : -1;
+    const int section_number = header->number;
     const QString title = section_title(name, section_number);
     if (rule == nullptr) {
         fault(file.path, number, QStringLiteral("непознат раздел ") + title);
@@ -321,11 +483,11 @@ bool Bank_Reader::open_section(Parsed_File& file, File_Kind kind, const QString&
     return true;
 }
 
-void Bank_Reader::add_item(Parsed_File& file, const QString& line, int number)
+void Bank_Reader::add_item(Parsed_File& file, QStringView line, int number)
 {
     std::vector<Located>& items = file.sections.back().items;
     if (line.startsWith(u'|')) {
-        items.push_back({line.mid(1), number});
+        items.push_back({line.mid(1).toString(), number});
     } else if (line.startsWith(u'"')) {
         const QString quoted = Trim_Right(line);
         if (quoted.size() < 2 || !quoted.endsWith(u'"'))
@@ -334,12 +496,15 @@ void Bank_Reader::add_item(Parsed_File& file, const QString& line, int number)
         else
             items.push_back({quoted.mid(1, quoted.size() - 2), number});
     } else if (line.startsWith(u':')) {
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        const QStringList words = line.mid(1).split(blanks, Qt::SkipEmptyParts);
-        if (words.isEmpty())
+        const std::size_t before = items.size();
+        for (QStringView rest = skip_blanks(line.mid(1)); !rest.isEmpty();
+             rest = skip_blanks(rest)) {
+            const QStringView word = leading(rest, [](QChar c) { return !is_blank(c); });
+            items.push_back({word.toString(), number});
+            rest = rest.mid(word.size());
+        }
+        if (items.size() == before)
             fault(file.path, number, QStringLiteral("след : няма нито една стойност"));
-        for (const QString& word : words)
-            items.push_back({word, number});
     } else {
         fault(file.path, number,
               QStringLiteral("елемент на списък започва с | (текстът след него), с \" (текст в "
@@ -347,14 +512,13 @@ void Bank_Reader::add_item(Parsed_File& file, const QString& line, int number)
     }
 }
 
-void Bank_Reader::add_field(Parsed_File& file, const QString& line, int number)
+void Bank_Reader::add_field(Parsed_File& file, QStringView line, int number)
 {
-    static const QRegularExpression field(QStringLiteral("^([A-Za-z_]+)\\s*=\\s*\"(.*)\"\\s*$"));
     Section& section = file.sections.back();
     const QString names = QStringLiteral("%1 и %2").arg(
         QString::fromUtf16(section.rule->fields[0]), QString::fromUtf16(section.rule->fields[1]));
-    const QRegularExpressionMatch match = field.match(line);
-    if (!match.hasMatch()) {
+    const std::optional<Field> field = parse_field(line);
+    if (!field) {
         fault(
             file.path, number,
             QStringLiteral("в раздела [%1] се пишат полета от вида %2 = \"стойност\" (полета: %3)")
@@ -362,7 +526,7 @@ void Bank_Reader::add_field(Parsed_File& file, const QString& line, int number)
                      QString::fromUtf16(section.rule->fields[0]), names));
         return;
     }
-    const QString name = match.captured(1);
+    const QString name = field->name.toString();
     if (name != section.rule->fields[0] && name != section.rule->fields[1]) {
         fault(file.path, number,
               QStringLiteral("непознато поле %1; в раздела [%2] има полета %3")
@@ -376,7 +540,7 @@ void Bank_Reader::add_field(Parsed_File& file, const QString& line, int number)
                   .arg(earlier->line));
         return;
     }
-    section.fields[name] = Located{match.captured(2), number};
+    section.fields[name] = Located{field->value.toString(), number};
 }
 
 void Bank_Reader::read_test_file()
@@ -441,13 +605,11 @@ void Bank_Reader::read_metadata(const Parsed_File& file)
 std::set<int> Bank_Reader::match_question_files(const QStringList& names)
 {
     std::set<int> questions;
-    static const QRegularExpression question(QStringLiteral("^q(\\d\\d)\\.txt$"));
     const QString test_path = path_of(Test_File);
     for (const QString& name : names) {
         if (name == Test_File || name == Effects_File)
             continue;
-        const QRegularExpressionMatch match = question.match(name);
-        const int q = match.hasMatch() ? match.captured(1).toInt() : 0;
+        const int q = question_file_number(name);
         if (q < 1 || q > Most_Questions) {
             fault(
                 path_of(name), 0,
@@ -609,22 +771,22 @@ void Bank_Reader::read_effect(const Parsed_File& file, const Section& effect, in
                   .arg(effect.items.size()));
         return;
     }
-    std::map<int, int> step_lines;
+    std::array<int, Effect_Tiles + 1> step_lines{}; // 0: the step was not seen yet
     for (int tile = 0; tile < Effect_Tiles; ++tile) {
         const Located& item = effect.items[tile];
-        const int step = item.text.toInt();
-        if (!is_whole_number(item.text) || step < 1 || step > Effect_Tiles)
+        const int step = whole_number(item.text).value_or(0);
+        if (step < 1 || step > Effect_Tiles)
             fault(file.path, item.line,
                   QStringLiteral("плочка %1: номерът на стъпката е цяло число от 1 до 100")
                       .arg(tile));
-        else if (const auto earlier = step_lines.find(step); earlier != step_lines.end())
+        else if (const int earlier = step_lines[static_cast<std::size_t>(step)]; earlier != 0)
             fault(file.path, item.line,
                   QStringLiteral("плочка %1: стъпка %2 се среща втори път (вече на ред %3)")
                       .arg(tile)
                       .arg(step)
-                      .arg(earlier->second));
+                      .arg(earlier));
         else
-            step_lines[step] = item.line;
+            step_lines[static_cast<std::size_t>(step)] = item.line;
     }
     if (effect.items[Effect_Tiles].text.trimmed().isEmpty())
         fault(file.path, effect.items[Effect_Tiles].line,
@@ -633,22 +795,18 @@ void Bank_Reader::read_effect(const Parsed_File& file, const Section& effect, in
 
 void Bank_Reader::read_pictures()
 {
-    static const QRegularExpression picture_name(QStringLiteral("^([WO])(\\d\\d)\\.(jpe?g|png)$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
     std::set<std::pair<Picture_Set, int>> found;
     for (const QString& name : files_.names(Pictures_Folder)) {
         const QString file_name = Pictures_Folder + u'/' + name;
         const QString path = path_of(file_name);
-        const QRegularExpressionMatch match = picture_name.match(name);
-        const int entry = match.hasMatch() ? match.captured(2).toInt() : -1;
-        if (entry < 0 || entry > Most_Questions) {
+        const std::optional<Picture_Name> picture = parse_picture_name(name);
+        if (!picture || picture->entry > Most_Questions) {
             fault(path, 0,
                   QStringLiteral("непознат файл: картините се казват W00.jpg (начална), Wnn "
                                  "(към въпрос nn) или Onn (към обяснението му), .jpg или .png"));
             continue;
         }
-        const Picture_Set set =
-            match.captured(1).toUpper() == u"W" ? Picture_Set::Test_GraW : Picture_Set::Test_GraO;
+        const auto [set, entry] = *picture;
         if (!found.insert({set, entry}).second) {
             fault(path, 0, QStringLiteral("картината е дадена два пъти, с различни окончания"));
             continue;
@@ -712,8 +870,10 @@ void Bank_Reader::store_fields()
 
 bool is_valid_test_id(const QString& id)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_-]{1,30}$"));
-    return identifier.match(id).hasMatch();
+    return !id.isEmpty() && id.size() <= 30 && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+               c == u'-';
+    });
 }
 
 QStringList Bank_Files::names(const QString& folder) const
@@ -736,8 +896,12 @@ Bank_Files read_bank_folder(const QString& folder)
 {
     const QDir top(folder);
     Bank_Files result{folder, top.exists(), {}, {}};
-    const auto read_all = [&](const QDir& dir, const QStringList& filters, const QString& prefix) {
-        for (const QString& name : dir.entryList(filters, QDir::Files, QDir::Name)) {
+    // The text files are picked by their ending: a name filter would match with a regular
+    // expression, and the program reads its compiled-in bank at every start.
+    const auto read_all = [&](const QDir& dir, bool text_only, const QString& prefix) {
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (text_only && !name.endsWith(u".txt", Qt::CaseInsensitive))
+                continue;
             QFile source(dir.filePath(name));
             if (source.open(QIODevice::ReadOnly))
                 result.files[prefix + name] = source.readAll();
@@ -745,10 +909,10 @@ Bank_Files read_bank_folder(const QString& folder)
                 result.unreadable[prefix + name] = source.errorString();
         }
     };
-    read_all(top, {QStringLiteral("*.txt")}, QString());
+    read_all(top, true, QString());
     const QDir pictures(top.filePath(Pictures_Folder));
     if (pictures.exists())
-        read_all(pictures, {}, Pictures_Folder + u'/');
+        read_all(pictures, false, Pictures_Folder + u'/');
     return result;
 }
 

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <array>
 #include <cstdint>
@@ -98,6 +97,14 @@ std::optional<Bank_Files> open_envelope(const QString& root, std::uint64_t offse
     return files;
 }
 
+// A file of the bank's top folder or of pictures/. Checked by hand: a packed program reads its
+// archive at every start.
+bool is_bank_file_name(QStringView name)
+{
+    const QStringView file = name.startsWith(u"pictures/") ? name.sliced(9) : name;
+    return !file.isEmpty() && !file.contains(u'/');
+}
+
 } // namespace
 
 QByteArray bank_archive(const Bank_Files& files)
@@ -116,7 +123,6 @@ QByteArray bank_archive(const Bank_Files& files)
 
 std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QString& root)
 {
-    static const QRegularExpression allowed_name(QStringLiteral("^(pictures/)?[^/]+$"));
     Bank_Files files{root, true, {}, {}};
     qsizetype at = 0;
     const auto take = [&](qsizetype size) {
@@ -135,7 +141,7 @@ std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QStrin
         const std::uint64_t size = number(8);
         const QByteArrayView bytes =
             take(size > std::uint64_t(archive.size()) ? -1 : qsizetype(size));
-        if (at > archive.size() || !allowed_name.match(name).hasMatch() || name.contains(u"..") ||
+        if (at > archive.size() || !is_bank_file_name(name) || name.contains(u"..") ||
             files.files.contains(name))
             return std::nullopt;
         files.files[name] = bytes.toByteArray();

@@ -409,12 +409,8 @@ Lock_File::Outcome Lock_File::create(const QString& path)
             Descriptor lock(made);
             if (!lock_exclusive(lock.get()))
                 return Outcome::Run_In_Progress;
-            if (const auto reason = sync_folder_of(path)) {
-                ::unlink(name.constData());
-                reason_ = *reason;
-                return Outcome::Failed;
-            }
             fd_ = lock.release();
+            folder_synced_ = false;  // sync_folder() makes the new name durable
             return Outcome::Taken;
         }
         if (errno != EEXIST) {
@@ -457,10 +453,26 @@ Lock_File::Outcome Lock_File::create(const QString& path)
     return Outcome::Failed;
 }
 
+// A lock file whose name cannot be made durable is no lock: it is deleted again, as a failed
+// creation leaves none.
+std::optional<QString> Lock_File::sync_folder()
+{
+    if (fd_ < 0 || folder_synced_)
+        return std::nullopt;
+    if (const auto failure = sync_folder_of(path_)) {
+        ::unlink(QFile::encodeName(path_).constData());
+        close_file();
+        return failure;
+    }
+    folder_synced_ = true;
+    return std::nullopt;
+}
+
 void Lock_File::finish()
 {
     if (fd_ < 0)
         return;
+    sync_folder();
     write_all_at(fd_, " \r\n", 0);
     ::fdatasync(fd_);
     close_file();

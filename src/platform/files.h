@@ -58,10 +58,15 @@ public:
     ~Lock_File(); // a kill or a crash leaves the empty file behind
 
     // Takes the lock, creating the file or replacing the line of a finished run. When several
-    // copies start together exactly one takes it; the others find a run in progress.
+    // copies start together exactly one takes it; the others find a run in progress. The file's
+    // name reaches the disk with sync_folder(), which the program calls once its window is on
+    // the screen, or at the latest when the run ends.
     Outcome create(const QString& path);
     const QString& failure_reason() const { return reason_; }
     bool is_open() const { return fd_ >= 0; }
+    // Syncs the folder once after create(); the reason when that failed.
+    std::optional<QString> sync_folder();
+    bool folder_synced() const { return folder_synced_; }
 
     // Orderly end without the exit command: the line of a finished run reaches the disk.
     void finish();
@@ -73,6 +78,7 @@ private:
     int fd_ = -1;
     QString path_;
     QString reason_;
+    bool folder_synced_ = false;
 };
 
 } // namespace kvizbor

@@ -8,6 +8,8 @@
 #include <QStyle>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace kvizbor {
 namespace {
@@ -36,12 +38,20 @@ public:
         return widget;
     }
 
-    QFont font(double points, bool bold = false, bool italic = false) const
+    // The designed fonts, each made once and shared by every control that shows it, so that
+    // each is resolved once.
+    const QFont& font(double points, bool bold = false, bool italic = false)
     {
-        QFont f(Design_Font);
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        f.setItalic(italic);
+        const auto [made, fresh] = fonts_.try_emplace({points, bold, italic}, Design_Font);
+        QFont& f = made->second;
+        if (fresh) {
+            f.setPointSizeF(points);
+            f.setBold(bold);
+            f.setItalic(italic);
+            // Glyphs on whole pixels, as the classroom's Windows drew them: each glyph is drawn
+            // once, not at every sub-pixel place it meets.
+            f.setHintingPreference(QFont::PreferFullHinting);
+        }
         return f;
     }
 
@@ -63,19 +73,23 @@ public:
     QMainWindow& window_;
     double tpp_;
     Main_Controls controls;
+
+private:
+    std::map<std::tuple<double, bool, bool>, QFont> fonts_;
 };
 
 QPlainTextEdit* text_box(Builder& b, int index, Twips at, const QString& text,
-                         const QString& tooltip, QFont font, int back, int fore, bool locked)
+                         const QString& tooltip, const QFont& font, int back, int fore, bool locked)
 {
     auto* box = b.place(new QPlainTextEdit(b.controls.client),
                         QStringLiteral("Text_otg(%1)").arg(index), at);
-    box->setPlainText(text);
-    box->setToolTip(tooltip);
+    // Font and scroll bar first: the text is laid out once, when it is set.
     box->setFont(font);
-    box->setReadOnly(locked);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setPlainText(text);
+    box->setToolTip(tooltip);
+    box->setReadOnly(locked);
     Builder::colours(box, back, fore, QPalette::Base, QPalette::Text);
     box->viewport()->setCursor(index == 7 ? Qt::ArrowCursor : Qt::WhatsThisCursor);
     return box;
@@ -86,9 +100,9 @@ QLineEdit* student_box(Builder& b, int index, Twips at, const QString& text, con
 {
     auto* box =
         b.place(new QLineEdit(b.controls.client), QStringLiteral("Text_Dru(%1)").arg(index), at);
+    box->setFont(b.font(points));
     box->setText(text);
     box->setToolTip(tooltip);
-    box->setFont(b.font(points));
     Builder::colours(box, 5850460, Answer_Box_Text, QPalette::Base, QPalette::Text);
     if (index > 0) {
         box->setAlignment(Qt::AlignCenter);
@@ -214,9 +228,10 @@ void build_buttons(Builder& b)
         QStringLiteral(" Позволява връщане към предходен въпрос за корекция/преглед "));
     c.cmdTest[4] = command_button(b, 4, {4450, 6600, 690, 400}, QString(),
                                   QStringLiteral(" Позволява преминаване към следващ въпрос "));
+    // The arrows only at the size a button shows, not the style's every size of them.
     const QStyle* style = QApplication::style();
-    c.cmdTest[3]->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
-    c.cmdTest[4]->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
+    c.cmdTest[3]->setIcon(style->standardPixmap(QStyle::SP_ArrowLeft));
+    c.cmdTest[4]->setIcon(style->standardPixmap(QStyle::SP_ArrowRight));
     for (int i : {3, 4}) {
         c.cmdTest[i]->setCursor(Qt::SizeHorCursor);
         c.cmdTest[i]->setPalette(QApplication::palette()); // picture buttons keep the system face
@@ -274,12 +289,13 @@ void build_student_fields(Builder& b)
     for (int i = 0; i <= 1; ++i) {
         auto* combo = b.place(new Named_Combo(c.client), QStringLiteral("klas(%1)").arg(i),
                               {lefts[i], 7050, 900, 405});
+        // Before the items, which its list lays out anew on a font change.
+        combo->setFont(b.font(12));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(lists[i]);
         combo->setCurrentIndex(-1);
         combo->setToolTip(tooltips[i]);
-        combo->setFont(b.font(12));
         Builder::colours(combo, 5850460, 0, QPalette::Base, QPalette::Text);
         combo->resize(combo->width(), combo->sizeHint().height()); // its height follows the font
         c.klas[i] = combo;
@@ -540,6 +556,8 @@ Main_Controls build_main_controls(QMainWindow& window, double twips_per_pixel)
     install_accessible_interfaces();
     Builder b(window, twips_per_pixel);
     auto& c = b.controls;
+    // The window's font before its controls, which are made in it and need no change after.
+    window.setFont(b.font(12));
     c.client = new QWidget(&window);
     c.client->setObjectName(QStringLiteral("Test_Nach_client"));
     c.client->resize(b.pixels(Design_Width), b.pixels(Design_Height));

@@ -67,9 +67,6 @@ Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QW
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvizbor.png")));
     // No control box, no minimise or maximise button, nothing to move the window by.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPointSize(12);
-    setFont(font);
     connect_events();
 }
 

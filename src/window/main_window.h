@@ -43,6 +43,9 @@ public:
     static std::uint8_t ReportFileStatus(const QString& path);
     void Check_Lock();
     void Create_Lock();
+    // The lock file's name reaches the disk: after the first frame, since the sync waits for
+    // the disk. A failure ends the program as a failed Create_Lock does.
+    void Sync_Lock_Folder();
     void Check_Repeat_Interval();
     void Build_Results_Path();
     void mnuKrajtest_Click();  // the "Изход" command
@@ -164,6 +167,7 @@ public:
     double twips_per_pixel() const { return twips_per_pixel_; }
     QSize client_size() const;
     bool ended() const { return ended_; }  // the program has ended; nothing more may run
+    bool lock_folder_synced() const { return lock_.folder_synced(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +180,7 @@ private:
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
     void end_program(int status);  // closes what is open in order and ends
+    void lock_failure(const QString& reason);  // the lock file cannot be made: tells and ends
     void keep_in_place();          // maximised over the screen's available area, not minimised
     bool keep_in_place_pending_ = false;
 

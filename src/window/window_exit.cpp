@@ -64,12 +64,25 @@ void Test_Nach::Create_Lock()
     const Lock_File::Outcome outcome = lock_.create(file);
     if (outcome == Lock_File::Outcome::Run_In_Progress)
         return Fatal_Stop(10);  // another copy started at the same moment and won
-    if (outcome == Lock_File::Outcome::Failed) {
-        const QString text = lock_failure_text(QDir::toNativeSeparators(file), lock_.failure_reason(),
-                                               QDir::toNativeSeparators(state_.test_folder));
-        services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
-        end_program(Lock_Failure_Status);
-    }
+    if (outcome == Lock_File::Outcome::Failed)
+        lock_failure(lock_.failure_reason());
+}
+
+void Test_Nach::Sync_Lock_Folder()
+{
+    if (ended_)
+        return;
+    if (const auto reason = lock_.sync_folder())
+        lock_failure(*reason);
+}
+
+void Test_Nach::lock_failure(const QString& reason)
+{
+    const QString file = real_path(state_.Lock_Path);
+    const QString text = lock_failure_text(QDir::toNativeSeparators(file), reason,
+                                           QDir::toNativeSeparators(state_.test_folder));
+    services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
+    end_program(Lock_Failure_Status);
 }
 
 void Test_Nach::Check_Repeat_Interval()

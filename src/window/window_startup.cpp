@@ -4,10 +4,41 @@
 #include "content/help_views.h"
 #include "timing/time_texts.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace kvizbor {
+namespace {
+
+// Runs once after the window's first frame: what start-up may leave until the student sees the
+// window waits for this.
+class After_First_Frame final : public QObject {
+public:
+    explicit After_First_Frame(Test_Nach& window) : QObject(&window), window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The window's children are painted in the same pass: the frame is whole after it.
+            QTimer::singleShot(0, &window_, [this] {
+                window_.Sync_Lock_Folder();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    Test_Nach& window_;
+};
+
+} // namespace
 
 void Test_Nach::Form_Load()
 {
@@ -68,6 +99,10 @@ void Test_Nach::show_maximised()
 {
     // Without a window manager showMaximized() alone leaves the window small: fill the screen too.
     setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    new After_First_Frame(*this);
+    // A window that is not painted (hidden by the session at start) syncs all the same.
+    constexpr int Latest_Sync_Ms = 1000;
+    QTimer::singleShot(Latest_Sync_Ms, this, &Test_Nach::Sync_Lock_Folder);
     showMaximized();
 }
 

@@ -199,6 +199,32 @@ TEST(content_loader, items_come_back_exactly_as_written)
     EXPECT_TRUE(bank.picture(Picture_Set::Test_GraO, 4).isEmpty());
 }
 
+// The blanks the reader allows: space, tab, vertical tab, form feed and carriage return, and
+// nothing else (a no-break space is text).
+TEST(content_loader, headers_fields_and_values_allow_blanks_where_the_format_does)
+{
+    const Bank_Folder folder;
+    folder.write(QStringLiteral("q01.txt"), "[Text_wyp]\t \r\n"
+                                            "|\n"
+                                            "|Въпрос?\n"
+                                            "\xEF\xBB\xBF[Distrak]\n"
+                                            "|\n"
+                                            ":\t1\x0B"
+                                            "2\x0C"
+                                            "3\r\r\n"
+                                            ": а\xC2\xA0б  \n"
+                                            "[Otgowori]\n"
+                                            "key=\"1000000\"\n"
+                                            "weight\t=\t\"0.5\" \t\n");
+    const Question_Bank bank = folder.load();
+    const QStringList answers = {u""_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"а\u00A0б"_qs};
+    ASSERT_EQ(bank.item_count(List_Family::Distrak, 1), answers.size());
+    for (int i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(bank.item(List_Family::Distrak, 1, i), answers[i]) << i;
+    EXPECT_EQ(bank.item(List_Family::Otgowori, 0, 1), u"1000000");
+    EXPECT_EQ(bank.item(List_Family::Otgowori, 1, 1), u"0.5");
+}
+
 TEST(content_loader, argument_replaces_item_7_even_of_a_short_list)
 {
     const Bank_Folder folder;
@@ -245,6 +271,16 @@ TEST(content_loader, faults_name_file_and_line)
         {{{"test.txt", "[List_awtori(1)]", "[List_awtori]"}}, "test.txt", 8, "номер от 0 до 1"},
         {{{"q01.txt", "[Text_wyp]", "[Text_wyp(1)]"}}, "q01.txt", 2, "без номер"},
         {{{"q01.txt", "[Text_wyp]", "[Text wyp]"}}, "q01.txt", 2, "в квадратни скоби"},
+        {{{"q01.txt", "[Text_wyp]", "[Text_wyp] x"}}, "q01.txt", 2, "в квадратни скоби"},
+        {{{"test.txt", "[List_awtori(1)]", "[List_awtori(1) ]"}},
+         "test.txt",
+         8,
+         "в квадратни скоби"},
+        {{{"test.txt", "[List_awtori(1)]", "[List_awtori(0001)]"}},
+         "test.txt",
+         8,
+         "в квадратни скоби"},
+        {{{"test.txt", "[List_awtori(1)]", "[List_awtori()]"}}, "test.txt", 8, "в квадратни скоби"},
         {{{"q01.txt", "[Otgowori]", "[Rev_Graf(1)]"}}, "q01.txt", 11, "мястото му е в effects.txt"},
         {{{"q01.txt", "[Otgowori]", "[Distrak]\n|x\n[Otgowori]"}},
          "q01.txt",
@@ -267,6 +303,9 @@ TEST(content_loader, faults_name_file_and_line)
          14,
          "непознато поле note"},
         {{{"q01.txt", "key = \"1000000\"", "key: 1000000"}}, "q01.txt", 12, "полета от вида"},
+        {{{"q01.txt", "weight = \"1\"", "weight = \"1\" x"}}, "q01.txt", 13, "полета от вида"},
+        {{{"q01.txt", "weight = \"1\"", "weight = \""}}, "q01.txt", 13, "полета от вида"},
+        {{{"q01.txt", "weight = \"1\"", "weight \"1\""}}, "q01.txt", 13, "полета от вида"},
         {{{"q01.txt", "|а", "\"а"}}, "q01.txt", 7, "затварящата кавичка"},
         {{{"q01.txt", "|а", "а"}}, "q01.txt", 7, "елемент на списък започва с |"},
         {{{"q01.txt", "|б", "|\xC3\x28"}}, "q01.txt", 8, "UTF-8"},
