@@ -54,7 +54,7 @@ void add_text_children(QMainWindow& window)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

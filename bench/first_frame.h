@@ -34,7 +34,7 @@ private:
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("first-frame %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
         std::fflush(stdout);
-        _exit(0);  // the time after the first frame is not start-up
+        _exit(0); // the time after the first frame is not start-up
     }
     bool seen_ = false;
 };

@@ -61,10 +61,11 @@ public:
         if (!config.open(QIODevice::WriteOnly) || config.write(write_config_file(content)) < 0)
             qFatal("cannot write %s", qPrintable(config.fileName()));
         config.close();
-        QFile::remove(folder_.filePath(info.Test_Id + QStringLiteral(".0AS")));  // as a teacher does
+        QFile::remove(folder_.filePath(info.Test_Id + QStringLiteral(".0AS"))); // as a teacher does
 
         QDir::setCurrent(folder_.path());
-        window_ = std::make_unique<Test_Nach>(std::move(*bank), Services{messages_, popups_, end_, now_, 1u}, false);
+        window_ = std::make_unique<Test_Nach>(std::move(*bank),
+                                              Services{messages_, popups_, end_, now_, 1u}, false);
         window_->Form_Load();
         window_->show_maximised();
         QApplication::processEvents();
@@ -100,8 +101,7 @@ private:
 };
 
 // The time of one call, for manual timing.
-template <typename Call>
-double seconds_of(Call&& call)
+template <typename Call> double seconds_of(Call&& call)
 {
     QElapsedTimer timer;
     timer.start();
@@ -134,7 +134,7 @@ void Resize(benchmark::State& state)
         state.SetIterationTime(seconds_of([&] { window->Resize(); }));
         if (question->geometry() == before)
             state.SkipWithError("Resize did not move the controls");
-        QApplication::processEvents();  // the frame between two events, not timed
+        QApplication::processEvents(); // the frame between two events, not timed
     }
 }
 
@@ -203,7 +203,7 @@ void Write_Results_Records(benchmark::State& state)
     const qint64 header = QFileInfo(results).size();
     qint64 batch = 0;
     for (auto _ : state) {
-        QFile::resize(results, header);  // the file as the attempt's header left it
+        QFile::resize(results, header); // the file as the attempt's header left it
         state.SetIterationTime(seconds_of([&] { window->Write_Results_Records(); }));
         batch = QFileInfo(results).size() - header;
     }
@@ -225,8 +225,10 @@ void Append_And_Sync(benchmark::State& state)
     for (auto _ : state) {
         ::truncate(path.constData(), 0);
         state.SetIterationTime(seconds_of([&] {
-            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size() ||
+            const int fd =
+                ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 ||
+                ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size() ||
                 ::fdatasync(fd) != 0)
                 state.SkipWithError("the reference append failed");
             ::close(fd);
@@ -246,16 +248,28 @@ void Load_Bank(benchmark::State& state, const QString& folder)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(Resize)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK(Timer1_Timer)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
-BENCHMARK(Next_Question)->ArgName("picture")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(Next_Question)
+    ->ArgName("picture")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(60);
 BENCHMARK(Penalty_Flash)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 BENCHMARK(Write_Results_Records)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(Append_And_Sync)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
-BENCHMARK_CAPTURE(Load_Bank, seventy, Seventy_Bank)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
-BENCHMARK_CAPTURE(Load_Bank, shipped, compiled_bank_folder)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK_CAPTURE(Load_Bank, seventy, Seventy_Bank)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(Load_Bank, shipped, compiled_bank_folder)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50);
 
 int main(int argc, char** argv)
 {

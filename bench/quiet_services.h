@@ -2,8 +2,8 @@
 // Services for a benchmark's window: every box closed with its default button, no pop-up
 // chosen, an end that is only noted, and the real clock.
 
-#include "window/real_services.h"
 #include "platform/services.h"
+#include "window/real_services.h"
 
 namespace kvizbor::bench {
 
@@ -24,4 +24,4 @@ struct Recorded_End final : End_Service {
 
 using Now = Real_Clock_Service;
 
-}  // namespace kvizbor::bench
+} // namespace kvizbor::bench

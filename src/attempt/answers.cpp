@@ -30,7 +30,7 @@ int answer_positions(std::uint8_t Answer_Count)
     return std::min<int>(Answer_Count, code_length);
 }
 
-}  // namespace
+} // namespace
 
 QString unanswered_code()
 {
@@ -64,8 +64,9 @@ bool lock_after_move(QStringView code, const Test_Settings& settings, int Curren
                      int Max_Reached, Lock_Test test)
 {
     const bool answered = fixed_code(code) != unanswered_code();
-    const bool feedback_possible =
-        settings[setting::show_grade] > 0 || settings[setting::explanations] > 0 || settings[setting::training_mode] > 0;
+    const bool feedback_possible = settings[setting::show_grade] > 0 ||
+                                   settings[setting::explanations] > 0 ||
+                                   settings[setting::training_mode] > 0;
     const bool behind = test == Lock_Test::strict ? Current_Position < Max_Reached
                                                   : Current_Position <= Max_Reached;
     return answered && feedback_possible && behind;
@@ -98,4 +99,4 @@ std::optional<int> removed_position(int q, QStringView key, std::uint8_t Answer_
     return std::nullopt;
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

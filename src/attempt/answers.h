@@ -41,8 +41,8 @@ bool lock_after_move(QStringView code, const Test_Settings& settings, int Curren
                      int Max_Reached, Lock_Test test);
 
 struct Answer_Emphasis {
-    bool bold = false;       // a correct answer
-    bool underline = false;  // an answer chosen wrongly
+    bool bold = false;      // a correct answer
+    bool underline = false; // an answer chosen wrongly
 };
 
 // Mark_Answers(1): entry p − 1 for display position p; entries past Answer_Count stay plain.
@@ -56,4 +56,4 @@ std::array<Answer_Emphasis, 6> answer_marks(QStringView code, QStringView key,
 // window should not even ask message 22 for it).
 std::optional<int> removed_position(int q, QStringView key, std::uint8_t Answer_Count);
 
-}  // namespace kvizbor
+} // namespace kvizbor

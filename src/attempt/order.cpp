@@ -25,7 +25,7 @@ QString six_digits(QStringView code)
     return code.left(6).toString().leftJustified(6, u'0');
 }
 
-}  // namespace
+} // namespace
 
 Attempt_Order Make_Question_Order(const Test_Settings& settings, std::uint8_t Question_Count,
                                   std::uint8_t Answer_Count, Random_Source& random)
@@ -115,4 +115,4 @@ QString Permute_Code(QStringView order, QStringView code, QStringView flag,
     return result;
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

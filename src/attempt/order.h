@@ -18,7 +18,7 @@ namespace kvizbor {
 constexpr std::array<std::uint8_t, 12> PRIMES = {1, 2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31};
 
 struct Attempt_Order {
-    QString Answer_Order;  // character d: the bank answer number shown at display position d
+    QString Answer_Order; // character d: the bank answer number shown at display position d
     std::uint8_t Order_Multiplier = 1;
     std::uint8_t Order_Offset = 0;
 };
@@ -51,4 +51,4 @@ int Locate_Question(int position, const Test_Settings& settings, std::uint8_t Or
 QString Permute_Code(QStringView order, QStringView code, QStringView flag,
                      std::uint8_t Answer_Count);
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -47,7 +47,7 @@ int digit_value(QChar ch)
     return ch >= u'0' && ch <= u'9' ? ch.unicode() - u'0' : 0;
 }
 
-}  // namespace
+} // namespace
 
 QString Answer_Prefix(int style, int p)
 {
@@ -90,4 +90,4 @@ QString position_counter(int position, int Max_Reached, int Question_Count)
            QString::number(Question_Count);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

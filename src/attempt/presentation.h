@@ -35,4 +35,4 @@ QString question_text_line(int position, QStringView text);
 // The position counter, "№3/5/21": position, Max_Reached and Question_Count without blanks.
 QString position_counter(int position, int Max_Reached, int Question_Count);
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -16,4 +16,4 @@ int draw(Random_Source& random, int range)
     return static_cast<int>(static_cast<double>(random.next()) * range + 1.0);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

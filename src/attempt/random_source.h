@@ -28,4 +28,4 @@ private:
 // A draw of range k: Int(r × k + 1) from a fresh r, a whole number from 1 to k.
 int draw(Random_Source& random, int range);
 
-}  // namespace kvizbor
+} // namespace kvizbor

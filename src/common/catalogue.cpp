@@ -57,26 +57,23 @@ constexpr Catalogue_Entry catalogue[] = {
 QString fill_text(Catalogue_Fill fill, const Message_Context& context)
 {
     switch (fill) {
-    case Catalogue_Fill::Config_Path:
-        return context.Config_Path;
-    case Catalogue_Fill::Min_Questions:
-        return QString::number(context.Min_Questions);
-    case Catalogue_Fill::Test_Id:
-        return context.Test_Id;
-    case Catalogue_Fill::None:
-        break;
+    case Catalogue_Fill::Config_Path: return context.Config_Path;
+    case Catalogue_Fill::Min_Questions: return QString::number(context.Min_Questions);
+    case Catalogue_Fill::Test_Id: return context.Test_Id;
+    case Catalogue_Fill::None: break;
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::span<const Catalogue_Entry> catalogue_entries()
 {
     return catalogue;
 }
 
-std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context)
+std::optional<Catalogue_Message> catalogue_message(std::uint8_t code,
+                                                   const Message_Context& context)
 {
     const auto entry = std::ranges::find(catalogue, code, &Catalogue_Entry::code);
     if (entry == std::end(catalogue))
@@ -86,7 +83,8 @@ std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Mess
         if (line.empty())
             break;
         const QString text = QString::fromUtf16(line.data(), qsizetype(line.size()));
-        lines.append(entry->fill == Catalogue_Fill::None ? text : text.arg(fill_text(entry->fill, context)));
+        lines.append(
+            entry->fill == Catalogue_Fill::None ? text : text.arg(fill_text(entry->fill, context)));
     }
     return Catalogue_Message{code, lines.join(u"\r\n"), entry->style};
 }
@@ -100,9 +98,10 @@ QString lock_failure_text(const QString& lock_file, const QString& reason, const
 
 QString results_failure_text(const QString& results_file, const QString& reason)
 {
-    return QStringLiteral("Резултатите не бяха записани във файла\r\n%1\r\n%2\r\n"
-                          "Да опитам ли отново? При отказ тези резултати няма да бъдат запазени,\r\n"
-                          "а тестът ще може да се стартира отново едва след намесата на учителя.")
+    return QStringLiteral(
+               "Резултатите не бяха записани във файла\r\n%1\r\n%2\r\n"
+               "Да опитам ли отново? При отказ тези резултати няма да бъдат запазени,\r\n"
+               "а тестът ще може да се стартира отново едва след намесата на учителя.")
         .arg(results_file, reason);
 }
 
@@ -125,4 +124,4 @@ QString answer_mark_words(Answer_Mark mark)
     return words.join(QStringLiteral(", "));
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -23,7 +23,7 @@ enum class Box_Style : int { Stop = 16, Plain = 256, Yes_No = 260, Stop_Plain = 
 
 struct Catalogue_Message {
     std::uint8_t code = 0;
-    QString text;  // lines joined by CR LF, no line break after the last
+    QString text; // lines joined by CR LF, no line break after the last
     Box_Style style = Box_Style::Plain;
 };
 
@@ -49,7 +49,8 @@ struct Catalogue_Entry {
 std::span<const Catalogue_Entry> catalogue_entries();
 
 // The message of a catalogue code; nothing for a code the catalogue lacks.
-std::optional<Catalogue_Message> catalogue_message(std::uint8_t code, const Message_Context& context);
+std::optional<Catalogue_Message> catalogue_message(std::uint8_t code,
+                                                   const Message_Context& context);
 
 // The two boxes outside the numbered catalogue, for faults of the disk rather than of the run.
 // Paths are shown as given; reason is the system's own words for the fault.
@@ -70,4 +71,4 @@ struct Answer_Mark {
 // The mark in words for a screen reader, "верен отговор" and so on; empty for an unmarked answer.
 QString answer_mark_words(Answer_Mark mark);
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -16,4 +16,4 @@ QString from_1251(QByteArrayView bytes);
 // The character of a Windows-1251 code (0 to 255).
 QChar char_1251(unsigned char code);
 
-}  // namespace kvizbor
+} // namespace kvizbor

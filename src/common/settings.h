@@ -49,11 +49,11 @@ enum Number : std::size_t {
     answer_numbering = 40,
     aid_cost_percent = 41,
 };
-}  // namespace setting
+} // namespace setting
 
 struct Grade_Entry {
-    std::uint8_t threshold = 0;  // a percentage
-    QString text;                // the verbal grade
+    std::uint8_t threshold = 0; // a percentage
+    QString text;               // the verbal grade
 };
 
 // Entry 0 is the fixed lowest grade; entries 1 to last come from the configuration file.
@@ -62,4 +62,4 @@ struct Grading_Scale {
     int last = 0;
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

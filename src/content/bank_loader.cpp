@@ -38,7 +38,7 @@ enum class Section_Kind { List, Fields };
 struct Section_Rule {
     const char16_t* name;
     Section_Kind kind;
-    int highest_number;  // -1: written without a number
+    int highest_number; // -1: written without a number
     std::array<const char16_t*, 2> fields;
     bool in_test, in_question, in_effects;
 };
@@ -56,12 +56,9 @@ constexpr std::array<Section_Rule, 7> section_rules = {{
 bool allowed_in(const Section_Rule& rule, File_Kind kind)
 {
     switch (kind) {
-    case File_Kind::Test:
-        return rule.in_test;
-    case File_Kind::Question:
-        return rule.in_question;
-    case File_Kind::Effects:
-        return rule.in_effects;
+    case File_Kind::Test: return rule.in_test;
+    case File_Kind::Question: return rule.in_question;
+    case File_Kind::Effects: return rule.in_effects;
     }
     return false;
 }
@@ -95,7 +92,7 @@ struct Section {
     QStringList texts() const
     {
         QStringList result;
-        result.reserve(static_cast<qsizetype>(items.size()));  // the bank keeps the lists
+        result.reserve(static_cast<qsizetype>(items.size())); // the bank keeps the lists
         for (const Located& item : items)
             result.append(item.text);
         return result;
@@ -327,13 +324,13 @@ private:
     QString path_of(const QString& name) const { return QDir(files_.root).filePath(name); }
 
     const Bank_Files& files_;
-    int question_count_ = 0;  // 0 while the metadata has none
+    int question_count_ = 0; // 0 while the metadata has none
     int answer_count_ = Key_Answers;
-    int count_line_ = 0;  // the metadata line of the number of questions
+    int count_line_ = 0; // the metadata line of the number of questions
     std::map<int, Located> keys_, weights_;
     std::map<std::pair<Picture_Set, int>, Located> kinds_;
     std::map<std::pair<Picture_Set, int>, Picture_Use> picture_uses_;
-    bool in_section_ = false;  // false also after a faulty header, whose lines are skipped
+    bool in_section_ = false; // false also after a faulty header, whose lines are skipped
     bool skipping_ = false;
 };
 
@@ -866,7 +863,7 @@ void Bank_Reader::store_fields()
     bank.set_picture_kinds(Picture_Set::Test_GraO, kinds(Picture_Set::Test_GraO));
 }
 
-}  // namespace
+} // namespace
 
 bool is_valid_test_id(const QString& id)
 {
@@ -945,4 +942,4 @@ std::optional<Question_Bank> load_bank(const Bank_Files& files, Bank_Error* erro
     return std::move(reader.bank);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -30,18 +30,22 @@ QString mode_text(const Test_Settings& settings, const QString& question_count_i
     const QStringList lines = {
         QStringLiteral(" "),
         QStringLiteral("Режимът на теста в момента е:"),
-        (is_one(setting::shuffle_answers) || is_one(setting::shuffle_questions) ? QStringLiteral("   - динамичен  - с")
-                                : QStringLiteral("   - статичен - без")) +
+        (is_one(setting::shuffle_answers) || is_one(setting::shuffle_questions)
+             ? QStringLiteral("   - динамичен  - с")
+             : QStringLiteral("   - статичен - без")) +
             QStringLiteral(" промяна поредността на въпроси/отговори"),
         (is_one(setting::single_answer_buttons) ? QStringLiteral("   - едновариантен")
-                    : QStringLiteral("   - многовариантен")) +
+                                                : QStringLiteral("   - многовариантен")) +
             QStringLiteral(" отговор"),
-        (is_one(setting::allow_going_back) ? QStringLiteral("   - с") : QStringLiteral("   - без")) +
+        (is_one(setting::allow_going_back) ? QStringLiteral("   - с")
+                                           : QStringLiteral("   - без")) +
             QStringLiteral(" възможност за връщане към предходен въпрос"),
-        is_one(setting::require_arguments) ? QStringLiteral("   - полуотворен тест - задължително се въвежда текст за "
-                                    "аргументиране на отговора")
-                   : QStringLiteral("   - затворен тест"),
-        is_one(setting::training_mode) ? QStringLiteral("   - обучаващ и оценяващ") : QStringLiteral("   - оценяващ"),
+        is_one(setting::require_arguments)
+            ? QStringLiteral("   - полуотворен тест - задължително се въвежда текст за "
+                             "аргументиране на отговора")
+            : QStringLiteral("   - затворен тест"),
+        is_one(setting::training_mode) ? QStringLiteral("   - обучаващ и оценяващ")
+                                       : QStringLiteral("   - оценяващ"),
         QStringLiteral("     Броят въпроси в теста е ") + question_count_item,
         QStringLiteral(
             "     Минималният брой въпроси, на който задължително трябва да отговорите е ") +
@@ -50,4 +54,4 @@ QString mode_text(const Test_Settings& settings, const QString& question_count_i
     return lines.join(line_break);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -26,4 +26,4 @@ QString list_text(const Question_Bank& bank, List_Family family, std::uint8_t e)
 QString mode_text(const Test_Settings& settings, const QString& question_count_item,
                   std::uint8_t Min_Questions);
 
-}  // namespace kvizbor
+} // namespace kvizbor

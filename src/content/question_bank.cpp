@@ -18,7 +18,7 @@ std::uint8_t clamped_count(const QString& text, int low, int high)
     return static_cast<std::uint8_t>(round_half_even(number));
 }
 
-}  // namespace
+} // namespace
 
 QString Question_Bank::item(List_Family family, int entry, int item) const
 {
@@ -97,4 +97,4 @@ Test_Info make_test_info(const Question_Bank& bank)
     };
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -46,9 +46,9 @@ private:
 };
 
 struct Bank_Error {
-    QString file;  // path of the faulty file
-    int line = 0;  // 1-based, 0 when the fault is not on one line (a missing or unreadable file)
-    QString text;  // what is wrong, for a teacher, in Bulgarian
+    QString file; // path of the faulty file
+    int line = 0; // 1-based, 0 when the fault is not on one line (a missing or unreadable file)
+    QString text; // what is wrong, for a teacher, in Bulgarian
 };
 
 // "FILE:LINE: text", or "FILE: text" when the fault is not on one line.
@@ -58,10 +58,10 @@ QString error_text(const Bank_Error& error);
 // of the top folder and every file of pictures/, by their names inside the bank ("test.txt",
 // "pictures/W00.jpg").
 struct Bank_Files {
-    QString root;        // the folder or the packed program, for messages
-    bool found = false;  // false: the folder does not exist
+    QString root;       // the folder or the packed program, for messages
+    bool found = false; // false: the folder does not exist
     std::map<QString, QByteArray> files;
-    std::map<QString, QString> unreadable;  // name and the reason it could not be read
+    std::map<QString, QString> unreadable; // name and the reason it could not be read
 
     // The names of the files (readable or not) directly in folder ("" for the top), sorted.
     QStringList names(const QString& folder) const;
@@ -89,12 +89,12 @@ struct Test_Info {
     QString subject;
     QString topic;
     QString author;
-    QString Test_Id;                  // upper-cased identifier that names every file
-    std::uint8_t Question_Count = 5;  // 5 to 70
-    std::uint8_t Answer_Count = 2;    // 2 to 6
+    QString Test_Id;                 // upper-cased identifier that names every file
+    std::uint8_t Question_Count = 5; // 5 to 70
+    std::uint8_t Answer_Count = 2;   // 2 to 6
 };
 
 // Counts: the leading number of the item, rounded half to even, then clamped.
 Test_Info make_test_info(const Question_Bank& bank);
 
-}  // namespace kvizbor
+} // namespace kvizbor

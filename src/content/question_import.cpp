@@ -368,12 +368,9 @@ QString plain_text(QStringView raw, Text_Format format)
 {
     const QString text = unescape(raw);
     switch (format) {
-    case Text_Format::Html:
-        return html_to_plain(text);
-    case Text_Format::Markdown:
-        return markdown_to_plain(text);
-    case Text_Format::Plain:
-        break;
+    case Text_Format::Html: return html_to_plain(text);
+    case Text_Format::Markdown: return markdown_to_plain(text);
+    case Text_Format::Plain: break;
     }
     return text;
 }

@@ -79,7 +79,8 @@ std::optional<QString> results_file_name(QStringView Test_Id, const Test_Setting
     const auto format = results_format(settings[setting::results_output]);
     if (!format)
         return std::nullopt;
-    return Test_Id.toString() + results_file_number(settings[setting::results_file_number]) + format->extension;
+    return Test_Id.toString() + results_file_number(settings[setting::results_file_number]) +
+           format->extension;
 }
 
 QString Strip_Commas(QStringView text)

@@ -194,16 +194,11 @@ Drive_Kind drive_kind_of(const File_System& file_system, std::optional<bool> rem
         return {Fixed, unknown.arg(file_system_name(file_system))};
     }
     switch (*storage) {
-    case Storage::ram:
-        return {Ram_Disk, {}};
-    case Storage::network:
-        return {Network, {}};
-    case Storage::cd_rom:
-        return {Cd_Rom, {}};
-    case Storage::local:
-        return {Fixed, {}};
-    case Storage::block:
-        break;
+    case Storage::ram: return {Ram_Disk, {}};
+    case Storage::network: return {Network, {}};
+    case Storage::cd_rom: return {Cd_Rom, {}};
+    case Storage::local: return {Fixed, {}};
+    case Storage::block: break;
     }
     if (!removable)
         return {Fixed, QStringLiteral("за блоковото устройство на файловата система %1 "

@@ -410,7 +410,7 @@ Lock_File::Outcome Lock_File::create(const QString& path)
             if (!lock_exclusive(lock.get()))
                 return Outcome::Run_In_Progress;
             fd_ = lock.release();
-            folder_synced_ = false;  // sync_folder() makes the new name durable
+            folder_synced_ = false; // sync_folder() makes the new name durable
             return Outcome::Taken;
         }
         if (errno != EEXIST) {

@@ -20,9 +20,9 @@ namespace kvizbor {
 enum class Box_Answer { Ok, Yes, No };
 
 struct Box_Request {
-    std::optional<std::uint8_t> code;  // none for the drive warning
+    std::optional<std::uint8_t> code; // none for the drive warning
     QString title;
-    QString text;  // lines joined by CR LF
+    QString text; // lines joined by CR LF
     Box_Style style = Box_Style::Plain;
 };
 
@@ -36,7 +36,8 @@ public:
 class Popup_Service {
 public:
     virtual ~Popup_Service() = default;
-    // Opens menu as a pop-up at pos; the chosen item is triggered as usual and returned, or nullptr.
+    // Opens menu as a pop-up at pos; the chosen item is triggered as usual and returned, or
+    // nullptr.
     virtual QAction* popup(QMenu& menu, QPoint pos) = 0;
 };
 
@@ -58,7 +59,7 @@ struct Services {
     Popup_Service& popups;
     End_Service& end;
     Clock_Service& clock;
-    std::optional<std::uint32_t> seed;  // fixed random seed; none seeds from the time of day
+    std::optional<std::uint32_t> seed; // fixed random seed; none seeds from the time of day
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

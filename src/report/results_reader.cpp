@@ -314,17 +314,12 @@ void File_Reader::line(qint64 number, QStringView text)
     if (header_line(number, text) || summary_line(number, text))
         return;
     switch (expect_) {
-    case Expect::records:
-        record_line(number, text);
-        return;
-    case Expect::orphan:
-        return;
+    case Expect::records: record_line(number, text); return;
+    case Expect::orphan: return;
     case Expect::summary:
         problem(number, QStringLiteral("след заглавния ред на опит се очакваше редът с резултата"));
         return;
-    case Expect::header:
-        problem(number, QStringLiteral("редът не е от файл с резултати"));
-        return;
+    case Expect::header: problem(number, QStringLiteral("редът не е от файл с резултати")); return;
     }
 }
 

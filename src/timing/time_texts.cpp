@@ -27,7 +27,8 @@ std::optional<Time_Label> time_label(const Test_Settings& settings, int Question
         return std::nullopt;
     const bool per_question = settings[setting::time_per_question_minutes] > 0;
     const int used = per_question ? Question_Seconds : Limit_Seconds;
-    const int limit = limit_seconds(per_question ? settings[setting::time_per_question_minutes] : settings[setting::time_for_test_minutes]);
+    const int limit = limit_seconds(per_question ? settings[setting::time_per_question_minutes]
+                                                 : settings[setting::time_for_test_minutes]);
 
     if (settings[setting::count_down] != 0)
         return Time_Label{true, QStringLiteral(" T: %1 s ").arg(limit - Limit_Seconds)};
@@ -36,7 +37,8 @@ std::optional<Time_Label> time_label(const Test_Settings& settings, int Question
 
 int penalty_end(const Test_Settings& settings, int Max_Reached)
 {
-    const long long product = static_cast<long long>(settings[setting::penalty_seconds_per_question]) * Max_Reached;
+    const long long product =
+        static_cast<long long>(settings[setting::penalty_seconds_per_question]) * Max_Reached;
     return static_cast<int>(std::clamp<long long>(product, std::numeric_limits<std::int16_t>::min(),
                                                   std::numeric_limits<std::int16_t>::max()));
 }
@@ -61,7 +63,8 @@ QString penalty_text(const Test_Settings& settings, int Max_Reached, int Test_Se
 bool time_up_offer_due(const Test_Settings& settings, int Limit_Seconds, int time_limit,
                        int Max_Reached, int Question_Count)
 {
-    return Limit_Seconds > 0 && Limit_Seconds % std::max(time_limit, 1) == 0 && settings[setting::time_per_question_minutes] > 0 &&
+    return Limit_Seconds > 0 && Limit_Seconds % std::max(time_limit, 1) == 0 &&
+           settings[setting::time_per_question_minutes] > 0 &&
            settings[setting::move_on_unanswered] > 0 && Max_Reached < Question_Count;
 }
 

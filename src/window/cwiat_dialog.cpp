@@ -280,17 +280,10 @@ void Cwiat::Update()
 
     const int k = chosen_target();
     switch (static_cast<Colour_Target>(k)) {
-    case Colour_Target::Window_Back:
-        set_palette_colour(*c_.client, QPalette::Window, shown);
-        break;
-    case Colour_Target::Text_Back:
-        set_palette_colour(*c_.Text_Cv, QPalette::Base, shown);
-        break;
-    case Colour_Target::Text_Fore:
-        set_palette_colour(*c_.Text_Cv, QPalette::Text, shown);
-        break;
-    case Colour_Target::Button_Back:
-        break;
+    case Colour_Target::Window_Back: set_palette_colour(*c_.client, QPalette::Window, shown); break;
+    case Colour_Target::Text_Back: set_palette_colour(*c_.Text_Cv, QPalette::Base, shown); break;
+    case Colour_Target::Text_Fore: set_palette_colour(*c_.Text_Cv, QPalette::Text, shown); break;
+    case Colour_Target::Button_Back: break;
     }
     set_palette_colour(*c_.Option1[static_cast<std::size_t>(k)], QPalette::Window, shown);
     set_palette_colour(*c_.picColor, QPalette::Window, shown);

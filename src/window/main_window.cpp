@@ -55,10 +55,7 @@ void limit_window_manager(const QWidget& window)
 } // namespace
 
 Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QWidget* parent)
-    : QMainWindow(parent),
-      bank_(std::move(bank)),
-      services_(services),
-      live_timers_(live_timers),
+    : QMainWindow(parent), bank_(std::move(bank)), services_(services), live_timers_(live_timers),
       twips_per_pixel_(1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX()),
       c_(build_main_controls(*this, twips_per_pixel_))
 {
@@ -94,7 +91,8 @@ QSize Test_Nach::client_size() const
 
 void Test_Nach::closeEvent(QCloseEvent* event)
 {
-    // The window manager's close acts as the "Изход" command, so the lock and results stay in order.
+    // The window manager's close acts as the "Изход" command, so the lock and results stay in
+    // order.
     event->ignore();
     mnuKrajtest_Click();
 }
@@ -114,8 +112,7 @@ bool Test_Nach::event(QEvent* event)
             QTimer::singleShot(0, this, &Test_Nach::keep_in_place);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::event(event);
 }
@@ -149,4 +146,4 @@ void Test_Nach::end_program(int status)
     services_.end.end(status);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -27,12 +27,12 @@ public:
     ~Test_Nach() override;
 
     // ---- Start-up (window_startup.cpp) ------------------------------------------------------
-    void Form_Load();          // the load step, in its fixed order; may end the program
-    void show_maximised();     // opens the window filling the screen
+    void Form_Load();      // the load step, in its fixed order; may end the program
+    void show_maximised(); // opens the window filling the screen
 
     // ---- Messages (window_messages.cpp) -----------------------------------------------------
-    QString Greska_Otgowor1(std::uint8_t code);  // "Yes" or "No"
-    void Fatal_Stop(std::uint8_t code);          // shows the message and ends the program
+    QString Greska_Otgowor1(std::uint8_t code); // "Yes" or "No"
+    void Fatal_Stop(std::uint8_t code);         // shows the message and ends the program
 
     // ---- Configuration (window_config.cpp) --------------------------------------------------
     void Check_Config_File(const QString& path);
@@ -48,7 +48,7 @@ public:
     void Sync_Lock_Folder();
     void Check_Repeat_Interval();
     void Build_Results_Path();
-    void mnuKrajtest_Click();  // the "Изход" command
+    void mnuKrajtest_Click(); // the "Изход" command
     void Confirm_Exit();
     void Finish_Program();
 
@@ -70,13 +70,14 @@ public:
     void Restore_Marks();
     void Lock_Answers();
     void Unlock_Answers();
-    QAbstractButton* answer_control(int p) const;  // the option button or check box at display position p
+    QAbstractButton*
+    answer_control(int p) const; // the option button or check box at display position p
 
     // ---- Navigation (window_navigation.cpp) -------------------------------------------------
     void Next_Question();
     void Previous_Question();
     void Clear_Score_Display();
-    void Request_Grade();  // "Оцени"
+    void Request_Grade(); // "Оцени"
 
     // ---- Explanations and the aid (window_explain.cpp) --------------------------------------
     void Explain_Question();
@@ -107,7 +108,7 @@ public:
 
     // ---- Layout (window_layout.cpp) ---------------------------------------------------------
     void Capture_Layout();
-    void Resize();  // the Resize event: places every control for the client size
+    void Resize(); // the Resize event: places every control for the client size
     // A bar measure in twips, taken when the client was measured_at twips long in that
     // direction, as pixels of the client now: the bars keep the scale of the other controls.
     int bar_pixels(float twips, float measured_at, Qt::Orientation direction) const;
@@ -118,7 +119,7 @@ public:
     void Step_Time_Column();
     void Reset_Time_Column();
     void Show_Penalty();
-    void connect_clock();  // live timers only: Timer1's ticks run Timer1_Timer
+    void connect_clock(); // live timers only: Timer1's ticks run Timer1_Timer
 
     // ---- Pictures (window_viewer.cpp, window_reveal.cpp) ------------------------------------
     void Show_Question_Picture();
@@ -127,7 +128,7 @@ public:
     void Picture_T_Click();
     // After a Resize: the picture on show gets the ranges and the view of the viewer's new size.
     void Refit_Viewer();
-    void Start_Reveal();  // the explanation picture of the question on screen, tile by tile
+    void Start_Reveal(); // the explanation picture of the question on screen, tile by tile
     void Timer2_Timer();
     void Paint_Reveal_Tile(std::uint8_t Step);
     // Test_GraO, the window that shows a picture at full size; null until first opened.
@@ -136,28 +137,27 @@ public:
 private:
     struct Source_Picture {
         Picture_Set set = Picture_Set::Test_GraW;
-        int entry = -1;  // none decoded yet
+        int entry = -1; // none decoded yet
         QImage image;
     };
-    void connect_pictures();  // the viewer's click and scroll events
+    void connect_pictures(); // the viewer's click and scroll events
     // The decoded picture that Picture_Mode names for Current_Question; null when it has none.
     const QImage& source_picture();
-    void end_reveal();  // Timer2 stops, the clock runs again and the viewer takes input again
+    void end_reveal(); // Timer2 stops, the clock runs again and the viewer takes input again
     Source_Picture source_;
-    QWidget* picture_window_ = nullptr;  // owned by the main window
+    QWidget* picture_window_ = nullptr; // owned by the main window
 
 public:
-
     // ---- Style (window_style.cpp) -----------------------------------------------------------
     void Fill_Font_List();
     void Capture_Style();
     void Apply_Style();
-    void mnu_cwiat_fint_Click();  // the "Цвят/шрифт" command: the dialog Cwiat, then Apply_Style
+    void mnu_cwiat_fint_Click(); // the "Цвят/шрифт" command: the dialog Cwiat, then Apply_Style
 
     // ---- Keyboard, mouse and clipboard guards (window_guards.cpp) ---------------------------
-    void install_input_guards();  // the window sees key presses before its controls
+    void install_input_guards(); // the window sees key presses before its controls
     void Form_KeyDown(int key);  // a Qt::Key
-    void Form_MouseDown(Qt::MouseButton button, QPoint pos);  // pos: global, where the pop-up opens
+    void Form_MouseDown(Qt::MouseButton button, QPoint pos); // pos: global, where the pop-up opens
     void Text_otg_MouseDown(int index, Qt::MouseButton button);
 
     // ---- What tests and the driver read ------------------------------------------------------
@@ -166,7 +166,7 @@ public:
     const Question_Bank& bank() const { return bank_; }
     double twips_per_pixel() const { return twips_per_pixel_; }
     QSize client_size() const;
-    bool ended() const { return ended_; }  // the program has ended; nothing more may run
+    bool ended() const { return ended_; } // the program has ended; nothing more may run
     bool lock_folder_synced() const { return lock_.folder_synced(); }
 
 protected:
@@ -175,13 +175,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void connect_events();     // the designed controls' events to their procedures
-    void connect_help_menu();  // window_help.cpp
+    void connect_events();    // the designed controls' events to their procedures
+    void connect_help_menu(); // window_help.cpp
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
-    void end_program(int status);  // closes what is open in order and ends
-    void lock_failure(const QString& reason);  // the lock file cannot be made: tells and ends
-    void keep_in_place();          // maximised over the screen's available area, not minimised
+    void end_program(int status);             // closes what is open in order and ends
+    void lock_failure(const QString& reason); // the lock file cannot be made: tells and ends
+    void keep_in_place(); // maximised over the screen's available area, not minimised
     bool keep_in_place_pending_ = false;
 
     Question_Bank bank_;
@@ -192,7 +192,7 @@ private:
     Run_State state_;
     Lock_File lock_;
     bool ended_ = false;
-    std::unique_ptr<Random_Source> random_;  // seeded when the question order is made
+    std::unique_ptr<Random_Source> random_; // seeded when the question order is made
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -17,8 +17,8 @@ Program::Program()
     // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
     // instead of killing the program halfway through a line of results.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (qt_bulgarian_.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt_bulgarian_.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_bulgarian_);
     // Message boxes and menus take the application font. Left to fontconfig, a lean Debian
     // with only the Liberation fonts gets Liberation Mono; these sans faces hold Cyrillic.
@@ -40,8 +40,9 @@ bool Program::load_bank(const char* program_name)
 
 Test_Nach& Program::build_window()
 {
-    window_ = std::make_unique<Test_Nach>(std::move(*bank_), Services{messages_, popups_, end_, clock_, std::nullopt}, true);
+    window_ = std::make_unique<Test_Nach>(
+        std::move(*bank_), Services{messages_, popups_, end_, clock_, std::nullopt}, true);
     return *window_;
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -4,8 +4,8 @@
 // benchmark.
 
 #include "content/question_bank.h"
-#include "window/real_services.h"
 #include "window/main_window.h"
+#include "window/real_services.h"
 
 #include <QTranslator>
 
@@ -19,7 +19,7 @@ constexpr int Bank_Failure_Status = 70;
 
 class Program {
 public:
-    Program();  // once the QApplication exists
+    Program(); // once the QApplication exists
 
     // Loads the compiled-in bank; prints the fault under the program's name and gives false.
     bool load_bank(const char* program_name);
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<Test_Nach> window_;
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

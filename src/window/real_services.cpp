@@ -38,7 +38,8 @@ Box_Answer Real_Message_Service::show(const Box_Request& request)
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title);
     box.setText(QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    const bool stop_icon = request.style == Box_Style::Stop || request.style == Box_Style::Stop_Plain;
+    const bool stop_icon =
+        request.style == Box_Style::Stop || request.style == Box_Style::Stop_Plain;
     box.setIcon(stop_icon ? QMessageBox::Critical : QMessageBox::NoIcon);
     if (request.style == Box_Style::Yes_No) {
         QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
@@ -66,4 +67,4 @@ void Real_End_Service::end(int status)
     std::exit(status);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -26,4 +26,4 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

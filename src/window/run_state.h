@@ -53,21 +53,22 @@ struct Run_State {
     std::array<QString, 71> Answer_Codes;
     std::array<QString, 71> Answer_Keys;
     std::array<std::uint8_t, 71> Aid_Used{};
-    std::array<QString, 71> Help_Status;   // five status digits: aid, question help, answer help, other, explanation
+    std::array<QString, 71>
+        Help_Status; // five status digits: aid, question help, answer help, other, explanation
     std::array<std::uint8_t, 71> Answer_Tries{};
-    std::array<std::int16_t, 70> Question_Seconds{};  // indexed by bank number minus 1
-    std::uint8_t Argument_Flag = 0;  // the question on screen takes an argument
-    std::uint8_t Single_Choice = 0;  // the question on screen uses the option buttons
-    Attempt_Order order;             // Answer_Order, Order_Multiplier, Order_Offset
+    std::array<std::int16_t, 70> Question_Seconds{}; // indexed by bank number minus 1
+    std::uint8_t Argument_Flag = 0;                  // the question on screen takes an argument
+    std::uint8_t Single_Choice = 0; // the question on screen uses the option buttons
+    Attempt_Order order;            // Answer_Order, Order_Multiplier, Order_Offset
 
     // The clock.
-    std::int32_t Limit_Seconds = 0;  // seconds run against the time limit
-    std::int32_t Test_Seconds = 0;   // seconds since registration, never reset
+    std::int32_t Limit_Seconds = 0; // seconds run against the time limit
+    std::int32_t Test_Seconds = 0;  // seconds since registration, never reset
 
     // Results that could not be written: the run then ends like a broken one, its lock file
     // left empty, so that the next start stops until the teacher has looked.
     bool results_lost = false;
-    bool tick_running = false;       // a tick is being handled; one arriving meanwhile is dropped
+    bool tick_running = false; // a tick is being handled; one arriving meanwhile is dropped
 
     // Layout and bars, in twips.
     std::array<std::array<float, 4>, 71> Layout_Ratios{};
@@ -80,10 +81,11 @@ struct Run_State {
     float clock_measured_at = 0.0f;
 
     // Pictures.
-    std::uint8_t Picture_Mode = 0;   // 0 nothing, 1 question picture, 2 explanation picture
+    std::uint8_t Picture_Mode = 0; // 0 nothing, 1 question picture, 2 explanation picture
     std::int16_t Reveal_Effect = 0;
     std::int32_t Reveal_Step = 0;
-    std::vector<std::uint8_t> Painted_Tiles;  // tile indexes (row × 10 + column) of the last reveal, in order
+    std::vector<std::uint8_t>
+        Painted_Tiles; // tile indexes (row × 10 + column) of the last reveal, in order
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

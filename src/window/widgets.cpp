@@ -76,4 +76,4 @@ void Picture_Box::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT clicked();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -51,4 +51,4 @@ private:
     QImage drawing_;
 };
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -17,7 +17,8 @@ void Test_Nach::Otgowor_E_Click(int index)
 void Test_Nach::Otgowor_M_Click(int index)
 {
     const int q = state_.counters.Current_Question;
-    state_.Answer_Codes[q] = check_click(state_.Answer_Codes[q], index, c_.Otgowor_M[index]->isChecked());
+    state_.Answer_Codes[q] =
+        check_click(state_.Answer_Codes[q], index, c_.Otgowor_M[index]->isChecked());
     Count_Answer_Try();
 }
 
@@ -56,4 +57,4 @@ void Test_Nach::Unlock_Answers()
         answer_control(p)->setEnabled(true);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

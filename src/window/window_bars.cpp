@@ -8,11 +8,11 @@ namespace kvizbor {
 
 void Test_Nach::Step_Answer_Column()
 {
-    const int correct = count_correct(state_.Answer_Codes, state_.Answer_Keys,
-                                      state_.info.Question_Count);
-    const Answer_Column_Step step =
-        kvizbor::Step_Answer_Column(state_.geometry, state_.counters.Bar_Steps,
-                                    state_.counters.Current_Position, state_.Min_Questions, correct);
+    const int correct =
+        count_correct(state_.Answer_Codes, state_.Answer_Keys, state_.info.Question_Count);
+    const Answer_Column_Step step = kvizbor::Step_Answer_Column(
+        state_.geometry, state_.counters.Bar_Steps, state_.counters.Current_Position,
+        state_.Min_Questions, correct);
     if (!step.drawn)
         return;
 
@@ -53,4 +53,4 @@ void Test_Nach::Step_Strip()
     fill->resize(bar_pixels(move.fill_width, measured_at, Qt::Horizontal), fill->height());
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

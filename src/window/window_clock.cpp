@@ -26,7 +26,8 @@ constexpr std::array<QRgb, 16> cga_palette = {
     0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 // Half the width of each pixel row of one point at the drawing width: a disc 15 pixels across.
-constexpr std::array<int, Flash_Draw_Width> dot_rows = {2, 4, 5, 6, 6, 7, 7, 7, 7, 7, 6, 6, 5, 4, 2};
+constexpr std::array<int, Flash_Draw_Width> dot_rows = {2, 4, 5, 6, 6, 7, 7, 7,
+                                                        7, 7, 6, 6, 5, 4, 2};
 
 // Rows of pixels whose points are drawn together, so that the rows stay in the cache.
 constexpr int Flash_Band = 16;
@@ -120,13 +121,13 @@ private:
     bool& running_;
 };
 
-}  // namespace
+} // namespace
 
 void Test_Nach::connect_clock()
 {
     if (!live_timers_)
         return;
-    c_.Timer1->setTimerType(Qt::PreciseTimer);  // a coarse timer would let the seconds drift
+    c_.Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer would let the seconds drift
     connect(c_.Timer1, &QTimer::timeout, this, &Test_Nach::Timer1_Timer);
 }
 
@@ -174,7 +175,8 @@ void Test_Nach::Show_Time_Label()
 {
     // Before the first question there is no question to count the second for.
     const int q = state_.counters.Current_Question;
-    std::int16_t* seconds = q >= 1 ? &state_.Question_Seconds[static_cast<std::size_t>(q - 1)] : nullptr;
+    std::int16_t* seconds =
+        q >= 1 ? &state_.Question_Seconds[static_cast<std::size_t>(q - 1)] : nullptr;
     if (seconds && *seconds < std::numeric_limits<std::int16_t>::max())
         ++*seconds;
 
@@ -190,8 +192,8 @@ void Test_Nach::Show_Time_Label()
 
 void Test_Nach::Step_Time_Column()
 {
-    const Time_Column_Move move = kvizbor::Step_Time_Column(state_.geometry, state_.settings[setting::time_column],
-                                                            state_.Time_Limit_Seconds);
+    const Time_Column_Move move = kvizbor::Step_Time_Column(
+        state_.geometry, state_.settings[setting::time_column], state_.Time_Limit_Seconds);
     Shape_Widget* clock = c_.Shape_Lenta[0];
     Shape_Widget* elapsed = c_.Shape_Lenta[1];
     clock->setVisible(move.shown);
@@ -202,15 +204,16 @@ void Test_Nach::Step_Time_Column()
     const float measured_at = state_.clock_measured_at;
     clock->resize(clock->width(), bar_pixels(move.clock_height, measured_at, Qt::Vertical));
     elapsed->setGeometry(elapsed->x(), bar_pixels(move.elapsed_top, measured_at, Qt::Vertical),
-                         elapsed->width(), bar_pixels(move.elapsed_height, measured_at, Qt::Vertical));
+                         elapsed->width(),
+                         bar_pixels(move.elapsed_height, measured_at, Qt::Vertical));
 }
 
 void Test_Nach::Reset_Time_Column()
 {
     const auto height = static_cast<float>(client_size().height() * twips_per_pixel_);
     const auto& rows = state_.Layout_Ratios;
-    kvizbor::Reset_Time_Column(state_.geometry, state_.settings[setting::time_for_test_minutes], height,
-                               rows[state_.First_Bar_Row], rows[state_.First_Bar_Row + 1u],
+    kvizbor::Reset_Time_Column(state_.geometry, state_.settings[setting::time_for_test_minutes],
+                               height, rows[state_.First_Bar_Row], rows[state_.First_Bar_Row + 1u],
                                state_.Time_Limit_Seconds);
     // A whole-test limit leaves the column as it was measured; otherwise it is measured now.
     if (state_.settings[setting::time_for_test_minutes] <= 0)
@@ -222,9 +225,8 @@ void Test_Nach::Show_Penalty()
     // The source is made at registration, before the clock first ticks.
     if (state_.counters.Penalty_Start == state_.Test_Seconds && random_) {
         const QSize area = c_.client->size();
-        Flash_Overlay flash(c_.client,
-                            flash_image(flash_points(*random_, area), area,
-                                        c_.client->palette().color(QPalette::Window)));
+        Flash_Overlay flash(c_.client, flash_image(flash_points(*random_, area), area,
+                                                   c_.client->palette().color(QPalette::Window)));
         flash.show();
         flash.raise();
         flash.repaint();
@@ -233,8 +235,8 @@ void Test_Nach::Show_Penalty()
     Attempt_Counters& counters = state_.counters;
     c_.Text_Dru[4]->show();
     c_.cmdTest[4]->setEnabled(false);
-    c_.Text_Dru[4]->setText(penalty_text(state_.settings, counters.Max_Reached,
-                                         state_.Test_Seconds, counters.Penalty_Start));
+    c_.Text_Dru[4]->setText(penalty_text(state_.settings, counters.Max_Reached, state_.Test_Seconds,
+                                         counters.Penalty_Start));
 
     state_.Limit_Seconds = 0;
     if (counters.Current_Question >= 1)
@@ -242,4 +244,4 @@ void Test_Nach::Show_Penalty()
     Reset_Time_Column();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

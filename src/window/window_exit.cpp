@@ -26,7 +26,7 @@ qint64 repeat_interval_seconds(std::int16_t setting38)
     }
 }
 
-}  // namespace
+} // namespace
 
 void Test_Nach::Check_Drive()
 {
@@ -63,7 +63,7 @@ void Test_Nach::Create_Lock()
     const QString file = real_path(state_.Lock_Path);
     const Lock_File::Outcome outcome = lock_.create(file);
     if (outcome == Lock_File::Outcome::Run_In_Progress)
-        return Fatal_Stop(10);  // another copy started at the same moment and won
+        return Fatal_Stop(10); // another copy started at the same moment and won
     if (outcome == Lock_File::Outcome::Failed)
         lock_failure(lock_.failure_reason());
 }
@@ -136,4 +136,4 @@ void Test_Nach::Finish_Program()
     end_program(0);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -25,7 +25,7 @@ void show_from_line(QPlainTextEdit* box, int line)
     box->ensureCursorVisible();
 }
 
-}  // namespace
+} // namespace
 
 void Test_Nach::Explain_Question()
 {
@@ -79,7 +79,8 @@ void Test_Nach::Mark_Answers(std::uint8_t mode)
     const int answers = state_.info.Answer_Count;
     if (mode == 1) {
         const int q = state_.counters.Current_Question;
-        const auto marks = answer_marks(state_.Answer_Codes[q], state_.Answer_Keys[q], state_.info.Answer_Count);
+        const auto marks =
+            answer_marks(state_.Answer_Codes[q], state_.Answer_Keys[q], state_.info.Answer_Count);
         for (int p = 1; p <= answers; ++p) {
             set_emphasis(c_.Text_otg[p], marks[p - 1].bold, marks[p - 1].underline);
             // An answer the aid removed stays removed while the question is on screen.
@@ -114,4 +115,4 @@ void Test_Nach::Remove_Wrong_Answer()
     state_.Help_Status[q][0] = u'2';
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

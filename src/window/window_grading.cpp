@@ -17,9 +17,11 @@ void Test_Nach::Grade_Attempt(std::uint8_t Silent)
     };
     const auto answer_of = [this](int e) {
         return Graded_Answer{state_.Answer_Codes[e], state_.Answer_Keys[e],
-                             question_weight(bank_.item(List_Family::Otgowori, 1, e)), state_.Aid_Used[e]};
+                             question_weight(bank_.item(List_Family::Otgowori, 1, e)),
+                             state_.Aid_Used[e]};
     };
-    const auto outcome = grade_answers(n.Current_Position, state_.Min_Questions, s[setting::aid_cost_percent], bank_number_at, answer_of);
+    const auto outcome = grade_answers(n.Current_Position, state_.Min_Questions,
+                                       s[setting::aid_cost_percent], bank_number_at, answer_of);
     if (!outcome)
         return;
     state_.counters.Percent_Correct = outcome->Percent_Correct;
@@ -43,4 +45,4 @@ void Test_Nach::Show_Verbal_Grade()
     c_.Text_Dru[3]->setText(verbal_grade(state_.scale, state_.counters.Percent_Correct));
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

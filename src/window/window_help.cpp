@@ -40,7 +40,8 @@ void Test_Nach::Update_Help_Menus()
 
     c_.cmdTest[0]->setEnabled(false);
     c_.cmdTest[0]->hide();
-    if (s[setting::training_mode] > 0 && bank_.item_count(List_Family::Text_Opis, q) >= 1 && status.at(4) < u'1')
+    if (s[setting::training_mode] > 0 && bank_.item_count(List_Family::Text_Opis, q) >= 1 &&
+        status.at(4) < u'1')
         status[4] = u'1';
     if (s[setting::removal_aid] > 0)
         status[0] = u'1';
@@ -73,9 +74,12 @@ void Test_Nach::connect_help_menu()
 {
     connect(c_.mnu_help_Za_Test, &QAction::triggered, this, &Test_Nach::Show_Instructions);
     connect(c_.mnu_Revim_na_Test, &QAction::triggered, this, &Test_Nach::Show_Mode);
-    connect(c_.mnu_Test_Dis_Otgowori0, &QAction::triggered, this, [this] { Show_List(List_Family::Distrak, 0); });
-    connect(c_.mnu_help_Ochakw_rez, &QAction::triggered, this, [this] { Show_List(List_Family::Text_wyp, 0); });
-    connect(c_.mnu_help_dopuln_pomosh, &QAction::triggered, this, [this] { Show_List(List_Family::Text_Opis, 0); });
+    connect(c_.mnu_Test_Dis_Otgowori0, &QAction::triggered, this,
+            [this] { Show_List(List_Family::Distrak, 0); });
+    connect(c_.mnu_help_Ochakw_rez, &QAction::triggered, this,
+            [this] { Show_List(List_Family::Text_wyp, 0); });
+    connect(c_.mnu_help_dopuln_pomosh, &QAction::triggered, this,
+            [this] { Show_List(List_Family::Text_Opis, 0); });
     connect(c_.mnu_help_dopuln_wypros, &QAction::triggered, this, [this] {
         const auto q = static_cast<std::uint8_t>(state_.counters.Current_Question);
         state_.Help_Status[q][1] = u'2';
@@ -93,4 +97,4 @@ void Test_Nach::connect_help_menu()
     });
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

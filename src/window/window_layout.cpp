@@ -85,7 +85,7 @@ private:
     Test_Nach& window_;
 };
 
-}  // namespace
+} // namespace
 
 int Test_Nach::bar_pixels(float twips, float measured_at, Qt::Orientation direction) const
 {
@@ -102,10 +102,9 @@ void Test_Nach::Capture_Layout()
     const auto W = static_cast<float>(client.width());
     const auto H = static_cast<float>(client.height());
     const auto record = [&](std::size_t row, const QRectF& at) {
-        state_.Layout_Ratios[row] = {ratio(W, static_cast<float>(at.x())),
-                                     ratio(H, static_cast<float>(at.y())),
-                                     ratio(W, static_cast<float>(at.width())),
-                                     ratio(H, static_cast<float>(at.height()))};
+        state_.Layout_Ratios[row] = {
+            ratio(W, static_cast<float>(at.x())), ratio(H, static_cast<float>(at.y())),
+            ratio(W, static_cast<float>(at.width())), ratio(H, static_cast<float>(at.height()))};
     };
 
     const std::size_t text_rows = static_cast<std::size_t>(state_.Control_Bounds[1]) + 1;
@@ -157,7 +156,7 @@ void Test_Nach::Capture_Layout()
 void Test_Nach::Resize()
 {
     if (!state_.layout_captured)
-        return;  // nothing recorded yet: the controls stay where they are
+        return; // nothing recorded yet: the controls stay where they are
     const QSizeF client = client_twips(c_.client, twips_per_pixel_);
     const auto W = static_cast<float>(client.width());
     const auto H = static_cast<float>(client.height());
@@ -167,13 +166,14 @@ void Test_Nach::Resize()
         const auto& r = state_.Layout_Ratios[row];
         QWidget* control = rows[row];
         const int height = qobject_cast<QComboBox*>(control)
-                               ? control->height()  // a combo box's height follows its font
+                               ? control->height() // a combo box's height follows its font
                                : to_pixels(scaled(H, r[Height_Ratio]));
-        control->setGeometry(to_pixels(scaled(W, r[Left_Ratio])), to_pixels(scaled(H, r[Top_Ratio])),
+        control->setGeometry(to_pixels(scaled(W, r[Left_Ratio])),
+                             to_pixels(scaled(H, r[Top_Ratio])),
                              to_pixels(scaled(W, r[Width_Ratio])), height);
     }
     // The start picture was loaded against the designed viewer, before the first Resize.
     Refit_Viewer();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

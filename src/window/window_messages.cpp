@@ -8,9 +8,11 @@ QString Test_Nach::Greska_Otgowor1(std::uint8_t code)
     const auto message = catalogue_message(code, context);
     Q_ASSERT(message);
     if (code == 27)
-        c_.mnu_help->menuAction()->setEnabled(false);  // no view may replace the argument being typed
+        c_.mnu_help->menuAction()->setEnabled(
+            false); // no view may replace the argument being typed
     const Box_Request request{code, Catalogue_Title, message->text, message->style};
-    return services_.messages.show(request) == Box_Answer::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+    return services_.messages.show(request) == Box_Answer::Yes ? QStringLiteral("Yes")
+                                                               : QStringLiteral("No");
 }
 
 void Test_Nach::Fatal_Stop(std::uint8_t code)
@@ -19,4 +21,4 @@ void Test_Nach::Fatal_Stop(std::uint8_t code)
     end_program(code);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

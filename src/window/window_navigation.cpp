@@ -11,7 +11,7 @@ bool unanswered(const QString& code)
     return check_answer(code, unanswered_code()) == Answer_Verdict::unanswered;
 }
 
-}  // namespace
+} // namespace
 
 void Test_Nach::Request_Grade()
 {
@@ -44,7 +44,8 @@ void Test_Nach::Next_Question()
             return;
         }
     }
-    if (n.Current_Position == state_.Min_Questions && s[setting::end_at_min_questions] > 0 && s[setting::allow_going_back] < 1) {
+    if (n.Current_Position == state_.Min_Questions && s[setting::end_at_min_questions] > 0 &&
+        s[setting::allow_going_back] < 1) {
         Finish_Program();
         return;
     }
@@ -55,11 +56,13 @@ void Test_Nach::Next_Question()
     }
 
     const bool answered = !unanswered(state_.Answer_Codes[q]);
-    if (!answered && s[setting::allow_going_back] < 1 && Greska_Otgowor1(18) == QStringLiteral("No")) {
+    if (!answered && s[setting::allow_going_back] < 1 &&
+        Greska_Otgowor1(18) == QStringLiteral("No")) {
         stay();
         return;
     }
-    if ((answered || s[setting::move_on_unanswered] > 0) && n.Current_Position < state_.info.Question_Count)
+    if ((answered || s[setting::move_on_unanswered] > 0) &&
+        n.Current_Position < state_.info.Question_Count)
         ++n.Current_Position;
     n.Max_Reached = std::max(n.Max_Reached, n.Current_Position);
 
@@ -69,13 +72,15 @@ void Test_Nach::Next_Question()
     Clear_Score_Display();
     Update_Help_Menus();
     const int shown = n.Current_Question;
-    if (lock_after_move(state_.Answer_Codes[shown], s, n.Current_Position, n.Max_Reached, Lock_Test::strict))
+    if (lock_after_move(state_.Answer_Codes[shown], s, n.Current_Position, n.Max_Reached,
+                        Lock_Test::strict))
         Lock_Answers();
     else
         Unlock_Answers();
     if (s[setting::time_per_question_minutes] > 0)
         state_.Limit_Seconds = 0;
-    if (state_.geometry[bar::Step_Taken] < 1 && s[setting::answer_column_steps] > 0 && n.Max_Reached > 1)
+    if (state_.geometry[bar::Step_Taken] < 1 && s[setting::answer_column_steps] > 0 &&
+        n.Max_Reached > 1)
         Step_Answer_Column();
     else
         state_.geometry[bar::Step_Taken] = 0;
@@ -106,8 +111,8 @@ void Test_Nach::Previous_Question()
         Restore_Marks();
     }
     Show_Question_Picture();
-    if (lock_after_move(state_.Answer_Codes[n.Current_Question], s, n.Current_Position, n.Max_Reached,
-                        Lock_Test::inclusive))
+    if (lock_after_move(state_.Answer_Codes[n.Current_Question], s, n.Current_Position,
+                        n.Max_Reached, Lock_Test::inclusive))
         Lock_Answers();
     else
         Unlock_Answers();
@@ -123,4 +128,4 @@ void Test_Nach::Clear_Score_Display()
     c_.Text_Dru[3]->clear();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -1,7 +1,7 @@
 #include "window/main_window.h"
 
-#include "common/text.h"
 #include "attempt/answers.h"
+#include "common/text.h"
 #include "grading/grading.h"
 
 #include <QCursor>
@@ -51,10 +51,12 @@ void Test_Nach::Register_Student()
         c_.cmdTest[0]->hide();
     } else {
         c_.cmdTest[0]->setText(QStringLiteral("Помощ"));
-        c_.cmdTest[0]->setToolTip(QStringLiteral(" Ще покаже допълнително обяснение (ако е въведено такова)"));
+        c_.cmdTest[0]->setToolTip(
+            QStringLiteral(" Ще покаже допълнително обяснение (ако е въведено такова)"));
     }
     if (s[setting::require_arguments] > 0)
-        c_.Text_otg[7]->setToolTip(QStringLiteral(" Изложете аргументите за избрания от Вас отговор! "));
+        c_.Text_otg[7]->setToolTip(
+            QStringLiteral(" Изложете аргументите за избрания от Вас отговор! "));
     c_.Text_Dru[4]->hide();
     c_.Text_Dru[4]->setEnabled(false);
 
@@ -90,11 +92,14 @@ std::uint8_t Test_Nach::Find_Empty_Field() const
 {
     std::uint8_t result = 0;
     for (const QWidget* widget : c_.designed) {
-        if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo && combo->currentText().isEmpty())
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget);
+            combo && combo->currentText().isEmpty())
             result = 1;
-        else if (const auto* line = qobject_cast<const QLineEdit*>(widget); line && line->text().isEmpty())
+        else if (const auto* line = qobject_cast<const QLineEdit*>(widget);
+                 line && line->text().isEmpty())
             result = 2;
-        else if (const auto* box = qobject_cast<const QPlainTextEdit*>(widget); box && box->toPlainText().isEmpty())
+        else if (const auto* box = qobject_cast<const QPlainTextEdit*>(widget);
+                 box && box->toPlainText().isEmpty())
             result = 2;
     }
     return result;
@@ -108,7 +113,8 @@ void Test_Nach::Poema_Nastrojki()
     const std::uint32_t seed = services_.seed.value_or(
         static_cast<std::uint32_t>(services_.clock.now().time().msecsSinceStartOfDay()));
     random_ = std::make_unique<Seeded_Random_Source>(seed);
-    state_.order = Make_Question_Order(state_.settings, state_.info.Question_Count, state_.info.Answer_Count, *random_);
+    state_.order = Make_Question_Order(state_.settings, state_.info.Question_Count,
+                                       state_.info.Answer_Count, *random_);
 
     for (int i = 0; i <= state_.info.Question_Count; ++i) {
         state_.Answer_Codes[i] = unanswered_code();
@@ -122,4 +128,4 @@ void Test_Nach::Poema_Nastrojki()
     state_.Answer_Codes[0] = fixed_text(u"7", 6);
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -27,7 +27,8 @@ void Test_Nach::Write_Results_Header()
         combo->setItemText(0, Strip_Commas(combo->itemText(0)));
 
     const QDateTime now = services_.clock.now();
-    append_results(results_header_bytes(separator, now.date(), now.time(), state_.order.Answer_Order));
+    append_results(
+        results_header_bytes(separator, now.date(), now.time(), state_.order.Answer_Order));
 }
 
 void Test_Nach::Write_Results_Records()
@@ -84,7 +85,8 @@ void Test_Nach::append_results(const QByteArray& bytes)
         const auto reason = batch.append();
         if (!reason)
             return;
-        const Box_Request request{std::nullopt, Catalogue_Title, results_failure_text(QDir::toNativeSeparators(file), *reason),
+        const Box_Request request{std::nullopt, Catalogue_Title,
+                                  results_failure_text(QDir::toNativeSeparators(file), *reason),
                                   Box_Style::Yes_No};
         if (services_.messages.show(request) != Box_Answer::Yes) {
             state_.results_lost = true;
@@ -102,4 +104,4 @@ void Test_Nach::repair_results_file()
         std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file), qPrintable(*reason));
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

@@ -84,7 +84,8 @@ void Test_Nach::Form_Load()
 
     Capture_Style();
 
-    for (QAction* per_question : {c_.mnu_help_dopuln_wypros, c_.mnu_Test_Dis_OtgoworiN, c_.mnu_help_dopuln_pomoshN})
+    for (QAction* per_question :
+         {c_.mnu_help_dopuln_wypros, c_.mnu_Test_Dis_OtgoworiN, c_.mnu_help_dopuln_pomoshN})
         set_menu_item_enabled(per_question, true);
     Capture_Layout();
     install_input_guards();
@@ -106,4 +107,4 @@ void Test_Nach::show_maximised()
     showMaximized();
 }
 
-}  // namespace kvizbor
+} // namespace kvizbor

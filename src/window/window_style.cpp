@@ -1,5 +1,5 @@
-#include "window/cwiat_dialog.h"
 #include "style/style_rules.h"
+#include "window/cwiat_dialog.h"
 #include "window/main_window.h"
 
 #include <QFontDatabase>

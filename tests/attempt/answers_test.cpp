@@ -25,8 +25,8 @@ TEST(attempt_answers, clicks_make_the_code)
     code = check_click(code, 3, false);
     EXPECT_EQ(check_answer(code, u"001000"), Answer_Verdict::unanswered);
 
-    EXPECT_EQ(check_click(u"7     ", 2, true), QStringLiteral("71    "));  // length kept
-    EXPECT_EQ(check_click(u"010000", 7, true), QStringLiteral("010000"));  // no such box
+    EXPECT_EQ(check_click(u"7     ", 2, true), QStringLiteral("71    ")); // length kept
+    EXPECT_EQ(check_click(u"010000", 7, true), QStringLiteral("010000")); // no such box
 }
 
 TEST(attempt_answers, tries_stop_at_255)
@@ -48,7 +48,7 @@ TEST(attempt_answers, checking_rule)
         {u"000000", u"000000", Answer_Verdict::unanswered},
         {u"010000", u"010000", Answer_Verdict::correct},
         {u"011000", u"011000", Answer_Verdict::correct},
-        {u"010000", u"011000", Answer_Verdict::wrong},  // one of two: no partial credit
+        {u"010000", u"011000", Answer_Verdict::wrong}, // one of two: no partial credit
         {u"011100", u"011000", Answer_Verdict::wrong},
         {u"100000", u"010000", Answer_Verdict::wrong},
     };
@@ -75,11 +75,11 @@ TEST(attempt_answers, lock_rule_after_a_move)
         {u"010000", 1, 0, 0, 2, 3, Lock_Test::strict, true},
         {u"010000", 0, 1, 0, 2, 3, Lock_Test::strict, true},
         {u"010000", 0, 0, 1, 2, 3, Lock_Test::strict, true},
-        {u"010000", 1, 0, 0, 3, 3, Lock_Test::strict, false},  // the furthest stays changeable
+        {u"010000", 1, 0, 0, 3, 3, Lock_Test::strict, false}, // the furthest stays changeable
         {u"010000", 1, 0, 0, 3, 3, Lock_Test::inclusive, true},
-        {u"000000", 1, 1, 1, 2, 3, Lock_Test::strict, false},  // never answered
+        {u"000000", 1, 1, 1, 2, 3, Lock_Test::strict, false}, // never answered
         {u"000000", 1, 1, 1, 2, 3, Lock_Test::inclusive, false},
-        {u"010000", 0, 0, 0, 2, 3, Lock_Test::strict, false},  // no grade, no explanation
+        {u"010000", 0, 0, 0, 2, 3, Lock_Test::strict, false}, // no grade, no explanation
         {u"010000", -1, -5, 0, 1, 3, Lock_Test::inclusive, false},
     };
     for (const Case& c : cases) {
@@ -116,23 +116,24 @@ TEST(attempt_answers, aid_removes_a_wrong_answer_or_nothing)
         std::optional<int> removed;
     };
     const Case cases[] = {
-        {6, u"010000", 4, 3},             // starts at 2, which is correct
-        {4, u"000100", 4, 1},             // 4 mod 4 is read as 4, correct; wraps to 1
-        {6, u"011000", 4, 4},             // never a correct one
-        {5, u"011000", 4, 1},             // a wrong start is removed at once
+        {6, u"010000", 4, 3}, // starts at 2, which is correct
+        {4, u"000100", 4, 1}, // 4 mod 4 is read as 4, correct; wraps to 1
+        {6, u"011000", 4, 4}, // never a correct one
+        {5, u"011000", 4, 1}, // a wrong start is removed at once
         {3, u"111000", 4, 4},
         {1, u"011111", 6, 1},
-        {2, u"011111", 6, 1},             // the only wrong answer, reached after a wrap
-        {4, u"111100", 4, std::nullopt},  // every answer correct: nothing to remove
+        {2, u"011111", 6, 1},            // the only wrong answer, reached after a wrap
+        {4, u"111100", 4, std::nullopt}, // every answer correct: nothing to remove
         {7, u"111111", 6, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(removed_position(c.q, c.key, static_cast<std::uint8_t>(c.Answer_Count)), c.removed)
+        EXPECT_EQ(removed_position(c.q, c.key, static_cast<std::uint8_t>(c.Answer_Count)),
+                  c.removed)
             << "q " << c.q << " key " << QStringView(c.key).toString().toStdString();
     }
     // The bank key in display order, as the window passes it.
     EXPECT_EQ(removed_position(6, Permute_Code(u"1234", u"0100000", u"1", 4), 4), 3);
 }
 
-}  // namespace
-}  // namespace kvizbor
+} // namespace
+} // namespace kvizbor

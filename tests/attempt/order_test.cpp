@@ -28,30 +28,89 @@ bool is_prime_from_2_to_29(int n)
 struct Scripted_Case {
     const char* name;
     int shuffle_questions, shuffle_answers, start_question, Question_Count, Answer_Count;
-    std::vector<std::pair<int, int>> draws;  // {result, range}, in the order they must be made
+    std::vector<std::pair<int, int>> draws; // {result, range}, in the order they must be made
     const char* Answer_Order;
     int Order_Multiplier, Order_Offset;
 };
 
 // Each script holds exactly the draws the order needs: one too few or too many fails.
+// clang-format off: one case to a row, with the draws that make it
 const Scripted_Case scripted_cases[] = {
-    {"k discards, rejected digits, divisors replaced", 1, 1, 1, 21, 4,
-     {{3, 10}, {10, 10}, {10, 10}, {10, 10},                  // k = 3, three discarded
-      {3, 100}, {5, 100}, {1, 100}, {8, 100}, {4, 100}, {2, 100},  // 0 and a second 3 rejected
-      {6, 10},                                                // offset 13
-      {2, 10}, {4, 10}, {3, 10}},                             // 3 and 7 divide 21; then 5
-     "3142", 5, 13},
-    {"draw ends give the table entries 2 and 29", 1, 0, 1, 21, 4,
-     {{1, 10}, {10, 10}, {10, 10}, {1, 10}}, "1234", 2, 29},
-    {"7 questions never multiplier 7", 1, 0, 1, 7, 3,
-     {{1, 10}, {1, 10}, {5, 10}, {4, 10}, {2, 10}}, "123", 3, 11},
-    {"30 questions never multiplier 2, 3 or 5", 1, 0, 1, 30, 2,
-     {{1, 10}, {1, 10}, {1, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 10}}, "12", 7, 2},
-    {"no shuffling: only the discarded draws", 0, 0, 1, 21, 5,
-     {{2, 10}, {9, 10}, {9, 10}}, "12345", 1, 0},
-    {"start question wins over the shuffled order", 1, 0, 4, 21, 2,
-     {{1, 10}, {1, 10}, {6, 10}, {3, 10}}, "12", 1, 3},
+    {"k discards, rejected digits, divisors replaced",
+     1,
+     1,
+     1,
+     21,
+     4,
+     {{3, 10},
+      {10, 10},
+      {10, 10},
+      {10, 10}, // k = 3, three discarded
+      {3, 100},
+      {5, 100},
+      {1, 100},
+      {8, 100},
+      {4, 100},
+      {2, 100}, // 0 and a second 3 rejected
+      {6, 10},  // offset 13
+      {2, 10},
+      {4, 10},
+      {3, 10}}, // 3 and 7 divide 21; then 5
+     "3142",
+     5,
+     13},
+    {"draw ends give the table entries 2 and 29",
+     1,
+     0,
+     1,
+     21,
+     4,
+     {{1, 10}, {10, 10}, {10, 10}, {1, 10}},
+     "1234",
+     2,
+     29},
+    {"7 questions never multiplier 7",
+     1,
+     0,
+     1,
+     7,
+     3,
+     {{1, 10}, {1, 10}, {5, 10}, {4, 10}, {2, 10}},
+     "123",
+     3,
+     11},
+    {"30 questions never multiplier 2, 3 or 5",
+     1,
+     0,
+     1,
+     30,
+     2,
+     {{1, 10}, {1, 10}, {1, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 10}},
+     "12",
+     7,
+     2},
+    {"no shuffling: only the discarded draws",
+     0,
+     0,
+     1,
+     21,
+     5,
+     {{2, 10}, {9, 10}, {9, 10}},
+     "12345",
+     1,
+     0},
+    {"start question wins over the shuffled order",
+     1,
+     0,
+     4,
+     21,
+     2,
+     {{1, 10}, {1, 10}, {6, 10}, {3, 10}},
+     "12",
+     1,
+     3},
 };
+// clang-format on
 
 TEST(attempt_order, makes_exactly_the_scripted_draws)
 {
@@ -80,9 +139,9 @@ TEST(attempt_order, shuffled_order_visits_every_question_once)
             Seeded_Random_Source random(seed * 7919u + static_cast<std::uint32_t>(count));
             const auto Question_Count = static_cast<std::uint8_t>(count);
             const Attempt_Order order = Make_Question_Order(settings, Question_Count, 4, random);
-            SCOPED_TRACE(::testing::Message() << count << " questions, multiplier "
-                                              << int(order.Order_Multiplier) << ", offset "
-                                              << int(order.Order_Offset));
+            SCOPED_TRACE(::testing::Message()
+                         << count << " questions, multiplier " << int(order.Order_Multiplier)
+                         << ", offset " << int(order.Order_Offset));
             ASSERT_TRUE(is_prime_from_2_to_29(order.Order_Multiplier));
             ASSERT_TRUE(is_prime_from_2_to_29(order.Order_Offset));
             std::set<int> seen;
@@ -104,13 +163,14 @@ TEST(attempt_order, locate_question_follows_the_formula_only_when_ordered)
         int shuffle_questions, start_question, multiplier, offset, position, expected;
     };
     const Case cases[] = {
-        {1, 1, 5, 13, 1, 18}, {1, 1, 5, 13, 2, 2},  {1, 1, 5, 13, 3, 7},
-        {1, 1, 5, 13, 4, 12}, {1, 1, 5, 13, 21, 13}, {1, 1, 1, 20, 1, 21},  // remainder 0 is 21
-        {0, 2, 1, 1, 20, 21},                                                // start question alone
-        {0, 1, 5, 13, 4, 4},                                                 // plain order
+        {1, 1, 5, 13, 1, 18}, {1, 1, 5, 13, 2, 2},   {1, 1, 5, 13, 3, 7},
+        {1, 1, 5, 13, 4, 12}, {1, 1, 5, 13, 21, 13}, {1, 1, 1, 20, 1, 21}, // remainder 0 is 21
+        {0, 2, 1, 1, 20, 21},                                              // start question alone
+        {0, 1, 5, 13, 4, 4},                                               // plain order
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Locate_Question(c.position, settings_with(c.shuffle_questions, 0, c.start_question),
+        EXPECT_EQ(Locate_Question(c.position,
+                                  settings_with(c.shuffle_questions, 0, c.start_question),
                                   static_cast<std::uint8_t>(c.multiplier),
                                   static_cast<std::uint8_t>(c.offset), 21),
                   c.expected)
@@ -124,10 +184,9 @@ TEST(attempt_order, start_question_runs_through_the_bank_cyclically)
         int shuffle_questions, start_question, Question_Count, stored_offset;
     };
     const Case cases[] = {
-        {1, 4, 10, 3},
-        {0, 22, 21, 21},       // past the end: starts again at question 1
-        {0, 256, 21, 255},     // the largest offset a byte holds
-        {1, 300, 21, 5},       // too large for a byte: reduced, same sequence
+        {1, 4, 10, 3},     {0, 22, 21, 21}, // past the end: starts again at question 1
+        {0, 256, 21, 255},                  // the largest offset a byte holds
+        {1, 300, 21, 5},                    // too large for a byte: reduced, same sequence
         {0, 32767, 70, 6},
     };
     for (const Case& c : cases) {
@@ -191,9 +250,9 @@ TEST(attempt_order, permute_code_examples)
         {u"3142", u"0010000", u"1", 4, u"100000"},
         {u"3142", u"100000", u"2", 4, u"001000"},
         {u"3142", u"100000", u"0", 4, u"001000"},  // any flag but "1" goes back to bank order
-        {u"1234", u"0101111", u"1", 4, u"010100"},  // past Answer_Count stays "0"
+        {u"1234", u"0101111", u"1", 4, u"010100"}, // past Answer_Count stays "0"
         {u"654321", u"110000", u"1", 6, u"000011"},
-        {u"21", u"1", u"1", 2, u"010000"},  // a character the code lacks reads "0"
+        {u"21", u"1", u"1", 2, u"010000"}, // a character the code lacks reads "0"
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Permute_Code(c.order, c.code, c.flag, static_cast<std::uint8_t>(c.Answer_Count)),
@@ -222,5 +281,5 @@ TEST(attempt_order, permute_code_round_trip_for_every_order_and_code)
     }
 }
 
-}  // namespace
-}  // namespace kvizbor
+} // namespace
+} // namespace kvizbor

@@ -36,5 +36,5 @@ TEST(attempt_random, seeded_source_gives_24_bit_values_below_one_repeatably)
     EXPECT_LT(same_as_other, 10);
 }
 
-}  // namespace
-}  // namespace kvizbor
+} // namespace
+} // namespace kvizbor

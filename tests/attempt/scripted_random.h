@@ -35,4 +35,4 @@ private:
     std::size_t used_ = 0;
 };
 
-}  // namespace kvizbor::testing
+} // namespace kvizbor::testing

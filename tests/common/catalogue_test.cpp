@@ -10,7 +10,8 @@ using namespace kvizbor;
 
 namespace {
 
-const Message_Context context{QStringLiteral("\\TEST\\ZX_TEMA5.CFG"), QStringLiteral("ZX_TEMA5"), 7};
+const Message_Context context{QStringLiteral("\\TEST\\ZX_TEMA5.CFG"), QStringLiteral("ZX_TEMA5"),
+                              7};
 
 QString joined(const Catalogue_Entry& entry)
 {
@@ -22,19 +23,22 @@ QString joined(const Catalogue_Entry& entry)
     return lines.join(u"\r\n");
 }
 
-}  // namespace
+} // namespace
 
 // The parts quoted from the run land where they belong, blanks around them kept.
 TEST(common_catalogue, filled_in_messages_quote_the_run)
 {
     const struct {
         int code;
-        const char* text;  // UTF-8, lines joined by CR LF
+        const char* text; // UTF-8, lines joined by CR LF
     } cases[] = {
-        {1, "1\r\nЛипсва конфигурационният файл  \\TEST\\ZX_TEMA5.CFG\r\nМоля, копирайте изпълнимия и "
-            "конфигурационния файл\r\nв основната директория C:\\TEST "},
-        {25, "Трябва да сте отговорили на задължителния\r\nброй въпроси от теста. В случая те са 7"},
-        {54, "54\r\nМоля, възстановете оригиналния конфигурационен файл\r\nZX_TEMA5.CFG и едва след това "
+        {1,
+         "1\r\nЛипсва конфигурационният файл  \\TEST\\ZX_TEMA5.CFG\r\nМоля, копирайте изпълнимия и "
+         "конфигурационния файл\r\nв основната директория C:\\TEST "},
+        {25,
+         "Трябва да сте отговорили на задължителния\r\nброй въпроси от теста. В случая те са 7"},
+        {54, "54\r\nМоля, възстановете оригиналния конфигурационен файл\r\nZX_TEMA5.CFG и едва "
+             "след това "
              "стартирайте теста"},
         {58, "58\r\nМоля, актуализирайте инсталацията на конфигурационен файл\r\nZX_TEMA5.CFG и "
              "съответстващият му изпълним файл. Различни версии."},

@@ -21,32 +21,32 @@ using namespace kvizbor;
 namespace {
 
 // Line numbers in the fault table below refer to these texts.
-const QByteArray sound_test = "[List_awtori(0)]\n"  // 1
-                              "\"Предмет \"\n"      // 2
-                              "|Тема\n"             // 3
-                              "|Автор\n"            // 4
-                              "|proba_1\n"          // 5
-                              "|5\n"                // 6
-                              "|4\n"                // 7
-                              "[List_awtori(1)]\n"  // 8
-                              "|Указание\n";        // 9
+const QByteArray sound_test = "[List_awtori(0)]\n" // 1
+                              "\"Предмет \"\n"     // 2
+                              "|Тема\n"            // 3
+                              "|Автор\n"           // 4
+                              "|proba_1\n"         // 5
+                              "|5\n"               // 6
+                              "|4\n"               // 7
+                              "[List_awtori(1)]\n" // 8
+                              "|Указание\n";       // 9
 
-const QByteArray sound_question = "# Въпрос\n"           // 1
-                                  "[Text_wyp]\n"         // 2
-                                  "|\n"                  // 3
-                                  "|Въпрос?\n"           // 4
-                                  "[Distrak]\n"          // 5
-                                  "|\n"                  // 6
-                                  "|а\n"                 // 7
-                                  "|б\n"                 // 8
-                                  "|в\n"                 // 9
-                                  "|г\n"                 // 10
-                                  "[Otgowori]\n"         // 11
-                                  "key = \"1000000\"\n"  // 12
-                                  "weight = \"1\"\n";    // 13
+const QByteArray sound_question = "# Въпрос\n"          // 1
+                                  "[Text_wyp]\n"        // 2
+                                  "|\n"                 // 3
+                                  "|Въпрос?\n"          // 4
+                                  "[Distrak]\n"         // 5
+                                  "|\n"                 // 6
+                                  "|а\n"                // 7
+                                  "|б\n"                // 8
+                                  "|в\n"                // 9
+                                  "|г\n"                // 10
+                                  "[Otgowori]\n"        // 11
+                                  "key = \"1000000\"\n" // 12
+                                  "weight = \"1\"\n";   // 13
 
-const QByteArray sound_effects = "[Rev_Graf(0)]\n"  // 1
-                                 "|30\n";           // 2
+const QByteArray sound_effects = "[Rev_Graf(0)]\n" // 1
+                                 "|30\n";          // 2
 
 const QByteArray png_bytes = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray("rest of a picture");
 
@@ -131,12 +131,12 @@ void apply(const Bank_Folder& bank, const Edit& edit)
 
 struct Fault_Case {
     std::vector<Edit> edits;
-    const char* file;  // the faulty file, relative to the bank folder
+    const char* file; // the faulty file, relative to the bank folder
     int line;
     const char* message_part;
 };
 
-}  // namespace
+} // namespace
 
 TEST(content_loader, sound_bank_loads_without_faults)
 {
@@ -255,7 +255,7 @@ TEST(content_loader, a_complete_effect_list_is_accepted)
 TEST(content_loader, faults_name_file_and_line)
 {
     std::vector<int> repeated = steps_in_order();
-    repeated[13] = repeated[12];  // tile 13, on the second grid line, repeats step 88 of tile 12
+    repeated[13] = repeated[12]; // tile 13, on the second grid line, repeats step 88 of tile 12
     const QByteArray twice = "[Rev_Graf(0)]\n|30\n" + effect(1, repeated, "|описание");
     std::vector<int> short_grid = steps_in_order();
     short_grid.pop_back();

@@ -79,7 +79,7 @@ private:
     std::vector<QChar>* program_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<Boolean_Expression> Boolean_Expression::parse(QStringView text)
 {
@@ -139,4 +139,4 @@ std::vector<bool> truth_table(const Boolean_Expression& expression, const QStrin
     return values;
 }
 
-}  // namespace kvizbor::testing
+} // namespace kvizbor::testing

@@ -20,10 +20,10 @@ public:
     static std::optional<Boolean_Expression> parse(QStringView text);
 
     bool value(const Assignment& values) const;
-    QString variables() const;  // in alphabetical order
+    QString variables() const; // in alphabetical order
 
 private:
-    std::vector<QChar> program_;  // postfix: variables, '0', '1', '!', '^', 'v'
+    std::vector<QChar> program_; // postfix: variables, '0', '1', '!', '^', 'v'
 };
 
 // Every assignment of the variables, in truth-table order (the first variable is the highest
@@ -33,4 +33,4 @@ std::vector<Assignment> all_assignments(const QString& variables);
 // The values of the expression over all_assignments(variables).
 std::vector<bool> truth_table(const Boolean_Expression& expression, const QString& variables);
 
-}  // namespace kvizbor::testing
+} // namespace kvizbor::testing

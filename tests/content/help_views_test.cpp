@@ -17,7 +17,7 @@ Question_Bank bank_with(List_Family family, int entry, const QStringList& items)
     return bank;
 }
 
-}  // namespace
+} // namespace
 
 TEST(content_help, instructions_start_with_a_blank_line)
 {

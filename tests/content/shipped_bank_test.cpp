@@ -192,10 +192,10 @@ bool zero_at_origin(int q, const QString& text)
 
 struct Fact_Question {
     int q;
-    std::function<bool(int, const QString&)> holds;  // is this option a right answer?
+    std::function<bool(int, const QString&)> holds; // is this option a right answer?
 };
 
-}  // namespace
+} // namespace
 
 TEST(content_shipped, metadata_and_whole_test_lists)
 {
@@ -325,8 +325,8 @@ TEST(content_shipped, expression_evaluator_reads_the_notation)
         std::vector<bool> values;
     };
     const std::array<Row, 5> rows = {{
-        {u"A v B ^ C", u"ABC", {0, 0, 0, 1, 1, 1, 1, 1}},  // ^ before v
-        {u"!A ^ B", u"AB", {0, 1, 0, 0}},                  // ! before ^
+        {u"A v B ^ C", u"ABC", {0, 0, 0, 1, 1, 1, 1, 1}}, // ^ before v
+        {u"!A ^ B", u"AB", {0, 1, 0, 0}},                 // ! before ^
         {u"!(A ^ B)", u"AB", {1, 1, 1, 0}},
         {u"(A v B) ^ !(A ^ B)", u"AB", {0, 1, 1, 0}},
         {u"1 ^ !0", u"", {1}},

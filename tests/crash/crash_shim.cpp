@@ -191,26 +191,19 @@ Verdict count(const char* op, const std::string& name, long bytes = -1)
         return verdict;
     if (verdict.number == c.at) {
         switch (c.how) {
-        case How::before:
-            verdict.kill_before = true;
-            break;
-        case How::after:
-            verdict.kill_after = true;
-            break;
+        case How::before: verdict.kill_before = true; break;
+        case How::after: verdict.kill_after = true; break;
         case How::partial:
             verdict.partial = bytes > 1;
             verdict.kill_after = true;
             break;
         case How::fail_once:
-        case How::fail_on:
-            verdict.fail = c.error;
-            break;
+        case How::fail_on: verdict.fail = c.error; break;
         case How::pause:
             while (access(c.resume.c_str(), F_OK) != 0)
                 usleep(1000);
             break;
-        case How::none:
-            break;
+        case How::none: break;
         }
     } else if (verdict.number > c.at && c.how == How::fail_on) {
         verdict.fail = c.error;

@@ -34,11 +34,11 @@ constexpr char File_Separator = '\0';
 constexpr int Most_Questions = 70;
 
 // Entries and items a caller may ask for: the edges of the format and far beyond them.
-constexpr std::array<int, 14> probes = {INT_MIN, -70, -1, 0, 1, 7, 8, 21, 69, 70, 71, 100, 101,
-                                        INT_MAX};
-constexpr std::array<List_Family, 6> families = {
-    List_Family::List_awtori, List_Family::Text_wyp, List_Family::Distrak,
-    List_Family::Text_Opis,   List_Family::Otgowori, List_Family::Rev_Graf};
+constexpr std::array<int, 14> probes = {INT_MIN, -70, -1, 0,  1,   7,   8,
+                                        21,      69,  70, 71, 100, 101, INT_MAX};
+constexpr std::array<List_Family, 6> families = {List_Family::List_awtori, List_Family::Text_wyp,
+                                                 List_Family::Distrak,     List_Family::Text_Opis,
+                                                 List_Family::Otgowori,    List_Family::Rev_Graf};
 constexpr std::array<Picture_Set, 2> picture_sets = {Picture_Set::Test_GraW,
                                                      Picture_Set::Test_GraO};
 

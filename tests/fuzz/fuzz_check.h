@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_REQUIRE(condition)                                                                \
-    ((condition) ? void()                                                                      \
-                 : (std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, \
-                                 #condition),                                                  \
-                    std::abort()))
+#define FUZZ_REQUIRE(condition)                                                                    \
+    ((condition)                                                                                   \
+         ? void()                                                                                  \
+         : (std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition), \
+            std::abort()))

@@ -297,15 +297,9 @@ TEST(report_reader, random_damage_never_breaks_the_reader)
         for (int i = 0; i < changes && !bytes.isEmpty(); ++i) {
             const auto at = qsizetype(random() % std::uint32_t(bytes.size()));
             switch (random() % 3) {
-            case 0:
-                bytes[at] = char(random() % 256);
-                break;
-            case 1:
-                bytes.remove(at, qsizetype(random() % 40));
-                break;
-            default:
-                bytes.truncate(at);
-                break;
+            case 0: bytes[at] = char(random() % 256); break;
+            case 1: bytes.remove(at, qsizetype(random() % 40)); break;
+            default: bytes.truncate(at); break;
             }
         }
         // A cut at a line boundary is only told by the other attempts of the test; what must

@@ -42,7 +42,8 @@ TEST(style_rules, ColourAndPartsGoBothWays)
         EXPECT_EQ(parts.blue, c.parts.blue) << c.colour;
         EXPECT_EQ(colour_of(c.parts), c.colour);
     }
-    EXPECT_EQ(colour_rows(1984018), (std::array<QString, 4>{u"1984018"_s, u"18"_s, u"70"_s, u"30"_s}));
+    EXPECT_EQ(colour_rows(1984018),
+              (std::array<QString, 4>{u"1984018"_s, u"18"_s, u"70"_s, u"30"_s}));
     EXPECT_EQ(colour_row(Colour_Target::Window_Back), 3);
     EXPECT_EQ(colour_row(Colour_Target::Button_Back), 15);
 }

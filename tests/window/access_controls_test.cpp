@@ -61,7 +61,8 @@ protected:
         std::set<QWidget*> stops;
         for (QWidget* control : window->controls().designed) {
             QWidget* target = control->focusProxy() ? control->focusProxy() : control;
-            if ((target->focusPolicy() & Qt::TabFocus) && target->isEnabled() && control->isVisibleTo(window.get()))
+            if ((target->focusPolicy() & Qt::TabFocus) && target->isEnabled() &&
+                control->isVisibleTo(window.get()))
                 stops.insert(control);
         }
         return stops;
@@ -80,7 +81,7 @@ bool reads_after(QRect a, QRect b)
     return same_row ? b.left() > a.left() : b.top() > a.top();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(access_window, every_designed_control_has_a_name_and_a_description)
 {
@@ -115,7 +116,8 @@ TEST_F(access_window, every_designed_control_has_a_name_and_a_description)
         {c.Label1[0], c.Label1[0]->text()},
     };
     for (const auto& [control, name] : names)
-        EXPECT_EQ(accessible_text(control, QAccessible::Name), name) << control->objectName().toStdString();
+        EXPECT_EQ(accessible_text(control, QAccessible::Name), name)
+            << control->objectName().toStdString();
 }
 
 TEST_F(access_window, descriptions_follow_the_tooltips_the_program_sets)
@@ -123,18 +125,22 @@ TEST_F(access_window, descriptions_follow_the_tooltips_the_program_sets)
     write_config({{11, 1}});
     start();
     const Main_Controls& c = window->controls();
-    EXPECT_EQ(accessible_text(c.Text_otg[0], QAccessible::Description), QStringLiteral("Текстът на задавания въпрос"));
+    EXPECT_EQ(accessible_text(c.Text_otg[0], QAccessible::Description),
+              QStringLiteral("Текстът на задавания въпрос"));
     EXPECT_EQ(accessible_text(c.cmdTest[0], QAccessible::Description),
-              QStringLiteral("Едва след въвеждане на данни за име, № в клас и клас ще стартира задаването на въпроси!"));
+              QStringLiteral("Едва след въвеждане на данни за име, № в клас и клас ще стартира "
+                             "задаването на въпроси!"));
 
     register_student();
-    EXPECT_TRUE(accessible_text(c.Text_otg[0], QAccessible::Description)
-                    .startsWith(QStringLiteral("Относителната тежест на въпроса при оценяване е ")));
+    EXPECT_TRUE(
+        accessible_text(c.Text_otg[0], QAccessible::Description)
+            .startsWith(QStringLiteral("Относителната тежест на въпроса при оценяване е ")));
     EXPECT_EQ(accessible_text(c.cmdTest[0], QAccessible::Description),
               QStringLiteral("Ще покаже допълнително обяснение (ако е въведено такова)"));
 
     c.Text_otg[0]->setToolTip(QString());
-    EXPECT_EQ(accessible_text(c.Text_otg[0], QAccessible::Description), QStringLiteral("Текстът на задавания въпрос"));
+    EXPECT_EQ(accessible_text(c.Text_otg[0], QAccessible::Description),
+              QStringLiteral("Текстът на задавания въпрос"));
 }
 
 TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
@@ -160,10 +166,12 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
 
         const std::vector<QWidget*> walk = tab_walk();
         EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()), tab_stops());
-        EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()).size(), walk.size()) << "a control is reached twice";
+        EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()).size(), walk.size())
+            << "a control is reached twice";
         for (std::size_t i = 1; i < walk.size(); ++i) {
             EXPECT_TRUE(reads_after(on_client(walk[i - 1]), on_client(walk[i])))
-                << walk[i - 1]->objectName().toStdString() << " then " << walk[i]->objectName().toStdString();
+                << walk[i - 1]->objectName().toStdString() << " then "
+                << walk[i]->objectName().toStdString();
         }
     }
 }
@@ -206,9 +214,9 @@ TEST_F(access_window, a_disabled_command_button_greys_its_caption)
         }
         return count;
     };
-    EXPECT_GT(black_pixels(c.cmdTest[0]), 20);  // "Въведи"
-    EXPECT_EQ(black_pixels(c.cmdTest[1]), 0);   // "Оцени"
-    EXPECT_EQ(black_pixels(c.cmdTest[2]), 0);   // "Обясни"
+    EXPECT_GT(black_pixels(c.cmdTest[0]), 20); // "Въведи"
+    EXPECT_EQ(black_pixels(c.cmdTest[1]), 0);  // "Оцени"
+    EXPECT_EQ(black_pixels(c.cmdTest[2]), 0);  // "Обясни"
 }
 
 TEST_F(access_window, the_window_carries_the_program_icon)

@@ -15,20 +15,48 @@ struct Mode {
     std::vector<std::pair<int, int>> settings;
 };
 
-// Settings 0 and 1 shuffle, 2 goes back, 3/4/5 grade and explain, 6 skips, 8 ends at the
-// compulsory number, 18 asks every field, 19 offers the aid, 20 asks arguments, 21 chooses
-// option buttons.
 const Mode modes[] = {
     {"static_closed_check_boxes", {}},
-    {"shuffled_single_answer", {{0, 1}, {1, 1}, {21, 1}}},
-    {"going_back_grading", {{2, 1}, {3, 1}, {21, 1}}},
-    {"training_with_marks", {{4, 1}, {5, 1}, {21, 1}}},
-    {"skipping_allowed", {{6, 1}, {2, 1}}},
-    {"no_way_back_ends_at_min", {{8, 1}, {31, 7}, {21, 1}}},
-    {"all_fields_required", {{18, 1}, {21, 1}}},
-    {"aid_offered", {{19, 1}, {41, 30}, {21, 1}}},
-    {"semi_open", {{20, 1}, {0, 1}, {21, 1}}},
-    {"everything", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {18, 1}, {19, 1}, {20, 1}, {21, 1}, {41, 30}}},
+    {"shuffled_single_answer",
+     {{setting::shuffle_questions, 1},
+      {setting::shuffle_answers, 1},
+      {setting::single_answer_buttons, 1}}},
+    {"going_back_grading",
+     {{setting::allow_going_back, 1},
+      {setting::show_grade, 1},
+      {setting::single_answer_buttons, 1}}},
+    {"training_with_marks",
+     {{setting::explanations, 1},
+      {setting::training_mode, 1},
+      {setting::single_answer_buttons, 1}}},
+    {"skipping_allowed", {{setting::move_on_unanswered, 1}, {setting::allow_going_back, 1}}},
+    {"no_way_back_ends_at_min",
+     {{setting::end_at_min_questions, 1},
+      {setting::min_questions, 7},
+      {setting::single_answer_buttons, 1}}},
+    {"all_fields_required",
+     {{setting::require_registration, 1}, {setting::single_answer_buttons, 1}}},
+    {"aid_offered",
+     {{setting::removal_aid, 1},
+      {setting::aid_cost_percent, 30},
+      {setting::single_answer_buttons, 1}}},
+    {"semi_open",
+     {{setting::require_arguments, 1},
+      {setting::shuffle_questions, 1},
+      {setting::single_answer_buttons, 1}}},
+    {"everything",
+     {{setting::shuffle_questions, 1},
+      {setting::shuffle_answers, 1},
+      {setting::allow_going_back, 1},
+      {setting::show_grade, 1},
+      {setting::explanations, 1},
+      {setting::training_mode, 1},
+      {setting::move_on_unanswered, 1},
+      {setting::require_registration, 1},
+      {setting::removal_aid, 1},
+      {setting::require_arguments, 1},
+      {setting::single_answer_buttons, 1},
+      {setting::aid_cost_percent, 30}}},
 };
 
 void PrintTo(const Mode& mode, std::ostream* out)
@@ -38,7 +66,7 @@ void PrintTo(const Mode& mode, std::ostream* out)
 
 class attempt_modes_window : public Window_Test, public ::testing::WithParamInterface<Mode> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
 {
@@ -50,14 +78,15 @@ TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
     register_student();
     ASSERT_EQ(s.counters.Current_Position, 1);
 
-    const bool ends_at_min = s.settings[8] > 0 && s.settings[2] < 1;
+    const bool ends_at_min =
+        s.settings[setting::end_at_min_questions] > 0 && s.settings[setting::allow_going_back] < 1;
     const int last = ends_at_min ? s.Min_Questions : s.info.Question_Count;
     std::set<int> met;
     for (int position = 1; position <= last && !end.status; ++position) {
         ASSERT_EQ(s.counters.Current_Position, position) << mode.name;
         const int q = s.counters.Current_Question;
         EXPECT_TRUE(met.insert(q).second) << mode.name << ": question " << q << " met twice";
-        if (s.settings[19] > 0 && position == 2) {
+        if (s.settings[setting::removal_aid] > 0 && position == 2) {
             messages.answers = {Box_Answer::Yes};
             c.cmdTest[5]->click();
         }
@@ -65,23 +94,26 @@ TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
             set_box_text(c.Text_otg[7], QStringLiteral("Довод към въпрос %1").arg(q));
         for (int p = 1; p <= s.info.Answer_Count; ++p) {
             if (s.Answer_Keys[q].at(p - 1) == u'1')
-                (s.Single_Choice == 1 ? static_cast<QAbstractButton*>(c.Otgowor_E[p]) : c.Otgowor_M[p])->click();
+                (s.Single_Choice == 1 ? static_cast<QAbstractButton*>(c.Otgowor_E[p])
+                                      : c.Otgowor_M[p])
+                    ->click();
         }
         EXPECT_EQ(s.Answer_Codes[q], s.Answer_Keys[q]) << mode.name;
-        if (s.settings[5] > 0)
-            c.cmdTest[2]->click();  // training mode: the explanation before moving on
+        if (s.settings[setting::training_mode] > 0)
+            c.cmdTest[2]->click(); // training mode: the explanation before moving on
         if (position < last || ends_at_min)
             c.cmdTest[4]->click();
     }
 
     if (ends_at_min) {
-        EXPECT_EQ(end.status, 0) << mode.name;  // "next" at the compulsory number ended the test
+        EXPECT_EQ(end.status, 0) << mode.name; // "next" at the compulsory number ended the test
         EXPECT_EQ(static_cast<int>(met.size()), s.Min_Questions);
         return;
     }
     EXPECT_EQ(met.size(), 21u) << mode.name;
     run.Grade_Attempt(1);
-    const int expected = s.settings[19] > 0 ? 98 : 100;  // one aided answer at 30 %: 20.7 of 21
+    const int expected =
+        s.settings[setting::removal_aid] > 0 ? 98 : 100; // one aided answer at 30 %: 20.7 of 21
     EXPECT_EQ(s.counters.Percent_Correct, expected) << mode.name;
     messages.answers = {Box_Answer::Yes};
     c.mnuKrajtest->trigger();
@@ -89,4 +121,6 @@ TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
 }
 
 INSTANTIATE_TEST_SUITE_P(modes, attempt_modes_window, ::testing::ValuesIn(modes),
-                         [](const ::testing::TestParamInfo<Mode>& mode) { return std::string(mode.param.name); });
+                         [](const ::testing::TestParamInfo<Mode>& mode) {
+                             return std::string(mode.param.name);
+                         });

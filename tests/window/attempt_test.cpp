@@ -25,7 +25,8 @@ protected:
         const QString key = s().Answer_Keys[q()];
         const int answers = s().info.Answer_Count;
         for (int p = 1; p <= answers; ++p) {
-            const bool mark = correctly ? key.at(p - 1) == u'1' : (p == (key.indexOf(u'1') + 1) % answers + 1);
+            const bool mark =
+                correctly ? key.at(p - 1) == u'1' : (p == (key.indexOf(u'1') + 1) % answers + 1);
             if (!mark)
                 continue;
             if (s().Single_Choice == 1)
@@ -39,7 +40,7 @@ protected:
     void grade() { c().cmdTest[1]->click(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(attempt_window, registration_with_setting_18_needs_every_field)
 {
@@ -71,7 +72,7 @@ TEST_F(attempt_window, an_empty_name_becomes_anonymous_without_setting_18)
     EXPECT_EQ(c().Text_Dru[0]->text(), QStringLiteral("Анонимен"));
     EXPECT_EQ(c().klas[0]->itemText(0), QString());
     EXPECT_EQ(s().counters.Current_Position, 1);
-    EXPECT_FALSE(c().cmdTest[5]->isVisible());  // setting 19 at 0: no "?"
+    EXPECT_FALSE(c().cmdTest[5]->isVisible()); // setting 19 at 0: no "?"
 }
 
 TEST_F(attempt_window, shuffling_visits_every_question_once_with_one_answer_order)
@@ -104,7 +105,8 @@ TEST_F(attempt_window, keys_and_marks_stay_in_display_order)
     register_student();
     answer();
     EXPECT_EQ(s().Answer_Codes[q()], s().Answer_Keys[q()]);
-    const int bank_answer = s().order.Answer_Order.at(s().Answer_Keys[q()].indexOf(u'1')).digitValue();
+    const int bank_answer =
+        s().order.Answer_Order.at(s().Answer_Keys[q()].indexOf(u'1')).digitValue();
     EXPECT_EQ(window->bank().item(List_Family::Otgowori, 0, q()).at(bank_answer - 1), u'1');
     EXPECT_EQ(s().Answer_Tries[q()], 1);
 }
@@ -116,15 +118,15 @@ TEST_F(attempt_window, refusals_leave_the_state_as_it_was)
     register_student();
     const Attempt_Counters before = s().counters;
 
-    grade();  // unanswered: message 24
+    grade(); // unanswered: message 24
     messages.answers = {Box_Answer::No};
-    next();  // unanswered without a way back: message 18 answered "No"
+    next(); // unanswered without a way back: message 18 answered "No"
     EXPECT_EQ(messages.codes(), (std::vector<int>{24, 18}));
     EXPECT_EQ(s().counters.Current_Position, before.Current_Position);
     EXPECT_EQ(s().counters.Max_Reached, before.Max_Reached);
 
     messages.answers = {Box_Answer::Yes};
-    next();  // "Yes" leaves it unanswered, but without setting 6 the same question comes again
+    next(); // "Yes" leaves it unanswered, but without setting 6 the same question comes again
     EXPECT_EQ(s().counters.Current_Position, before.Current_Position);
 }
 
@@ -135,14 +137,14 @@ TEST_F(attempt_window, training_mode_offers_the_explanation_before_moving_on)
     register_student();
     answer();
     messages.answers = {Box_Answer::No};
-    next();  // explanation not viewed: message 26 "No" shows it instead
+    next(); // explanation not viewed: message 26 "No" shows it instead
     EXPECT_EQ(messages.codes(), std::vector<int>{26});
     EXPECT_EQ(s().counters.Current_Position, 1);
     EXPECT_EQ(s().Help_Status[q()].at(4), u'2');
     EXPECT_TRUE(c().Text_otg[7]->toPlainText().contains(QStringLiteral("Верен отговор:")));
-    EXPECT_FALSE(c().Text_otg[1]->font().bold());  // setting 4 at 0: no marks
+    EXPECT_FALSE(c().Text_otg[1]->font().bold()); // setting 4 at 0: no marks
 
-    next();  // viewed now: no question asked
+    next(); // viewed now: no question asked
     EXPECT_EQ(s().counters.Current_Position, 2);
 }
 
@@ -165,7 +167,7 @@ TEST_F(attempt_window, without_a_way_back_the_test_ends_at_the_compulsory_number
     start();
     register_student();
     for (int i = 1; i < 5; ++i) {
-        messages.answers = {Box_Answer::Yes};  // leave the question unanswered
+        messages.answers = {Box_Answer::Yes}; // leave the question unanswered
         next();
     }
     EXPECT_EQ(s().counters.Current_Position, 5);
@@ -185,7 +187,7 @@ TEST_F(attempt_window, an_answered_question_met_again_behind_the_furthest_is_rea
     answer();
     previous();
     EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());
-    next();  // the furthest position stays changeable
+    next(); // the furthest position stays changeable
     EXPECT_TRUE(c().Otgowor_E[1]->isEnabled());
 }
 
@@ -209,7 +211,7 @@ TEST_F(attempt_window, grading_counts_aided_points_in_single_precision)
     grade();
     EXPECT_EQ(s().counters.Percent_Correct, 98);
     EXPECT_EQ(c().Text_Dru[2]->text(), QStringLiteral(" 98%"));
-    EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());  // the graded answer is locked
+    EXPECT_FALSE(c().Otgowor_E[1]->isEnabled()); // the graded answer is locked
 }
 
 TEST_F(attempt_window, below_the_compulsory_number_the_percentage_is_kept_but_not_shown)
@@ -251,7 +253,8 @@ TEST_F(attempt_window, the_explanation_marks_right_and_wrong_answers_and_locks_t
     EXPECT_FALSE(c().Otgowor_E[1]->isEnabled());
     const QString once = c().Text_otg[7]->toPlainText();
     c().cmdTest[2]->click();
-    EXPECT_EQ(c().Text_otg[7]->toPlainText().count(QStringLiteral("Верен отговор:")), 2 * once.count(QStringLiteral("Верен отговор:")));
+    EXPECT_EQ(c().Text_otg[7]->toPlainText().count(QStringLiteral("Верен отговор:")),
+              2 * once.count(QStringLiteral("Верен отговор:")));
     EXPECT_FALSE(c().Picture_T->isVisible());
 }
 
@@ -298,7 +301,8 @@ TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)
     const int first = q();
     answer();
     next();
-    EXPECT_EQ(window->bank().item(List_Family::Distrak, first, 7), QStringLiteral("Защото A v (A ^ B) = A"));
+    EXPECT_EQ(window->bank().item(List_Family::Distrak, first, 7),
+              QStringLiteral("Защото A v (A ^ B) = A"));
     previous();
     EXPECT_EQ(box_text(c().Text_otg[7]), QStringLiteral("Защото A v (A ^ B) = A"));
 }
@@ -310,7 +314,7 @@ TEST_F(attempt_window, a_refused_move_keeps_the_argument_open)
     register_student();
     set_box_text(c().Text_otg[7], QStringLiteral("Начало на довод"));
     messages.answers = {Box_Answer::No};
-    next();  // unanswered without a way back: "No" stays on the question
+    next(); // unanswered without a way back: "No" stays on the question
     EXPECT_EQ(messages.codes().back(), 18);
     EXPECT_FALSE(c().Text_otg[7]->isReadOnly());
     EXPECT_EQ(window->bank().item(List_Family::Distrak, q(), 7), QStringLiteral("Начало на довод"));
@@ -332,5 +336,5 @@ TEST_F(attempt_window, the_help_button_after_registration_opens_the_help_menu)
     c().cmdTest[0]->click();
     EXPECT_EQ(popups.opened, std::vector<QString>{QStringLiteral("mnu_help")});
     EXPECT_EQ(s().Help_Status[7].at(3), u'2');
-    EXPECT_EQ(s().counters.Current_Position, 7);  // registration is not repeated
+    EXPECT_EQ(s().counters.Current_Position, 7); // registration is not repeated
 }

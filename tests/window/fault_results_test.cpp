@@ -53,7 +53,7 @@ protected:
     {
         Window_Test::SetUp();
         getrlimit(RLIMIT_FSIZE, &saved_limit_);
-        saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);  // as the program's own main does
+        saved_signal_ = std::signal(SIGXFSZ, SIG_IGN); // as the program's own main does
     }
     void TearDown() override
     {
@@ -69,7 +69,8 @@ protected:
         Bank_Error error;
         auto bank = load_bank(compiled_bank_folder, &error);
         ASSERT_TRUE(bank);
-        window = std::make_unique<Test_Nach>(std::move(*bank), Services{failures, popups, end, clock, 12345u}, false);
+        window = std::make_unique<Test_Nach>(std::move(*bank),
+                                             Services{failures, popups, end, clock, 12345u}, false);
         window->Form_Load();
         window->show_maximised();
         register_student();
@@ -97,7 +98,7 @@ private:
 // The suite's name carries the prefix of the fault tests in CTest.
 using fault_results_window = Fault_Results;
 
-}  // namespace
+} // namespace
 
 TEST_F(fault_results_window, a_retry_after_the_fault_is_gone_writes_the_records_once)
 {
@@ -118,7 +119,7 @@ TEST_F(fault_results_window, a_retry_after_the_fault_is_gone_writes_the_records_
     const QByteArray file = results();
     ASSERT_TRUE(file.startsWith(header));
     const QList<QByteArray> lines = file.mid(header.size()).split('\n');
-    ASSERT_EQ(lines.size(), 1 + 21 + 1);  // the summary, 21 question lines, nothing after the last
+    ASSERT_EQ(lines.size(), 1 + 21 + 1); // the summary, 21 question lines, nothing after the last
     EXPECT_TRUE(lines.back().isEmpty());
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         EXPECT_TRUE(lines[i].endsWith('\r')) << i;

@@ -30,8 +30,8 @@ protected:
     void start_pictures()
     {
         const QString bank_folder = QFileInfo(QStringLiteral(__FILE__))
-                                   .dir()
-                                   .absoluteFilePath(QStringLiteral("../banks/pictures"));
+                                        .dir()
+                                        .absoluteFilePath(QStringLiteral("../banks/pictures"));
         Bank_Error error;
         auto bank = load_bank(bank_folder, &error);
         ASSERT_TRUE(bank) << error.text.toStdString();

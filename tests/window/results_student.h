@@ -17,7 +17,8 @@ protected:
     // Builds the window on the shipped bank as edit leaves it and runs the load step, not yet
     // shown, so the controls stand where the capture saw them; message boxes go to boxes when
     // given. Its seed shuffles four answers to "3241".
-    void load_with(const std::function<void(Question_Bank&)>& edit, Message_Service* boxes = nullptr)
+    void load_with(const std::function<void(Question_Bank&)>& edit,
+                   Message_Service* boxes = nullptr)
     {
         Bank_Error error;
         auto bank = load_bank(compiled_bank_folder, &error);
@@ -29,7 +30,8 @@ protected:
         ASSERT_FALSE(window->ended());
     }
     // The same, and the window shown.
-    void start_with(const std::function<void(Question_Bank&)>& edit, Message_Service* boxes = nullptr)
+    void start_with(const std::function<void(Question_Bank&)>& edit,
+                    Message_Service* boxes = nullptr)
     {
         load_with(edit, boxes);
         window->show_maximised();
@@ -108,4 +110,4 @@ protected:
     }
 };
 
-}  // namespace kvizbor::testing
+} // namespace kvizbor::testing

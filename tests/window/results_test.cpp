@@ -27,7 +27,8 @@ protected:
         bank.set_list(List_Family::List_awtori, 0, metadata);
         bank.set_list(List_Family::Otgowori, 0,
                       {QString(), QStringLiteral("0100000"), QStringLiteral("0100000"),
-                       QStringLiteral("0010001"), QStringLiteral("0010000"), QStringLiteral("1000000")});
+                       QStringLiteral("0010001"), QStringLiteral("0010000"),
+                       QStringLiteral("1000000")});
         bank.set_list(List_Family::Otgowori, 1,
                       {QString(), QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("1"),
                        QStringLiteral("1"), QStringLiteral("1")});
@@ -49,7 +50,7 @@ QStringList question(const QString& rest)
            rest.split(u'|');
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(results_window, whole_files_for_each_separator)
 {
@@ -68,7 +69,8 @@ TEST_F(results_window, whole_files_for_each_separator)
         write_config({{36, run.setting_36}, {32, 7}, {1, 1}},
                      {{30, QStringLiteral("Среден (3.00)")}, {50, QStringLiteral("Добър (4.00)")}});
         start_with(five_questions);
-        register_student(QStringLiteral("Петров, Иван"), QStringLiteral(" 7"), QStringLiteral("10б"));
+        register_student(QStringLiteral("Петров, Иван"), QStringLiteral(" 7"),
+                         QStringLiteral("10б"));
         EXPECT_EQ(c().Text_Dru[0]->text(), QStringLiteral("Петров  Иван"));
         const QString order = s().order.Answer_Order;
         ASSERT_EQ(order, QStringLiteral("3241"));
@@ -81,7 +83,7 @@ TEST_F(results_window, whole_files_for_each_separator)
         answer_correctly();
         set_box_text(c().Text_otg[7], QStringLiteral("=SUM(A1)\r\nвтори ред"));
         next();
-        exit_test();  // on question 4, unanswered
+        exit_test(); // on question 4, unanswered
         ASSERT_EQ(end.status, 0);
 
         const QByteArray expected = file_of(
@@ -91,9 +93,9 @@ TEST_F(results_window, whole_files_for_each_separator)
               QStringLiteral(" Вид пермутация "), order, QStringLiteral(" Допълнителни ")},
              {QStringLiteral("% успеваемост: "), QStringLiteral(" 36%"),
               QStringLiteral("Словесна оценка "), QStringLiteral("Среден (3.00)"),
-              QStringLiteral(" Въпрос "), QStringLiteral(" Отговор "), QStringLiteral(" Валидност "),
-              QStringLiteral("Тежест "), QStringLiteral(" Секунди "), QStringLiteral("Опити"),
-              QStringLiteral(" указания")},
+              QStringLiteral(" Въпрос "), QStringLiteral(" Отговор "),
+              QStringLiteral(" Валидност "), QStringLiteral("Тежест "), QStringLiteral(" Секунди "),
+              QStringLiteral("Опити"), QStringLiteral(" указания")},
              question(QStringLiteral(" 1|0100  | 1_0100  | 1| 3| 1|_00000")),
              question(QStringLiteral(" 2|1000  |-1_0100  | 1.5| 0| 1|_00000")),
              question(QStringLiteral(" 3|0010  | 1_0010  | 1| 0| 1|_00000")),
@@ -104,7 +106,7 @@ TEST_F(results_window, whole_files_for_each_separator)
             run.separator);
         EXPECT_EQ(file_bytes(run.file), expected);
         EXPECT_EQ(c().Text_Dru[2]->text(), QStringLiteral(" 36%"));
-        EXPECT_EQ(s().Answer_Codes[2], QStringLiteral("1000  "));  // bank order from here on
+        EXPECT_EQ(s().Answer_Codes[2], QStringLiteral("1000  ")); // bank order from here on
         window.reset();
         QFile::remove(test_path(run.file));
     }
@@ -128,7 +130,8 @@ TEST_F(results_window, an_earlier_file_is_only_appended_to)
     EXPECT_FALSE(QFile::exists(test_path(QStringLiteral("ZX_TEMA500.CSV"))));
 }
 
-TEST_F(results_window, the_end_on_the_first_question_writes_every_line_and_before_registration_nothing)
+TEST_F(results_window,
+       the_end_on_the_first_question_writes_every_line_and_before_registration_nothing)
 {
     write_config({{36, 1}});
     start();
@@ -141,7 +144,7 @@ TEST_F(results_window, the_end_on_the_first_question_writes_every_line_and_befor
     register_student();
     exit_test();
     const QList<QByteArray> lines = file_bytes(QStringLiteral("ZX_TEMA500.CSV")).split('\n');
-    EXPECT_EQ(lines.size(), 2 + 21 + 1);  // header, summary, 21 questions, nothing after the end
+    EXPECT_EQ(lines.size(), 2 + 21 + 1); // header, summary, 21 questions, nothing after the end
     EXPECT_TRUE(lines[1].startsWith(to_1251(QStringLiteral("% успеваемост: , 0%"))));
 }
 
@@ -162,12 +165,12 @@ public:
     std::vector<Box_Request> shown;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(results_window, a_failed_write_names_the_file_and_the_reason_and_is_offered_again)
 {
     const QString blocked = test_path(QStringLiteral("ZX_TEMA500.CSV"));
-    ASSERT_TRUE(folder.mkdir(QStringLiteral("ZX_TEMA500.CSV")));  // a folder where the file goes
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("ZX_TEMA500.CSV"))); // a folder where the file goes
     write_config({{36, 1}});
     Retrying_Messages boxes;
     boxes.clear_way = [&] { QDir(blocked).removeRecursively(); };
@@ -179,7 +182,8 @@ TEST_F(results_window, a_failed_write_names_the_file_and_the_reason_and_is_offer
     EXPECT_EQ(boxes.shown[0].style, Box_Style::Yes_No);
     EXPECT_TRUE(boxes.shown[0].text.contains(blocked));
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Това е папка, а не обикновен файл.")));
-    EXPECT_TRUE(file_bytes(QStringLiteral("ZX_TEMA500.CSV")).startsWith(to_1251(QStringLiteral("Име на теста"))));
+    EXPECT_TRUE(file_bytes(QStringLiteral("ZX_TEMA500.CSV"))
+                    .startsWith(to_1251(QStringLiteral("Име на теста"))));
     EXPECT_EQ(s().counters.Current_Position, 1);
 }
 
@@ -189,7 +193,7 @@ TEST_F(results_window, a_declined_retry_goes_on_and_the_end_is_told_again)
     write_config({{36, 1}});
     start();
     register_student();
-    EXPECT_EQ(messages.codes(), std::vector<int>{0});  // the box outside the catalogue, "No"
+    EXPECT_EQ(messages.codes(), std::vector<int>{0}); // the box outside the catalogue, "No"
     EXPECT_TRUE(c().Timer1->isActive());
 
     exit_test();

@@ -1,7 +1,7 @@
 // The style list, its capture at start-up and the colour and font dialog Cwiat on the real window.
 
-#include "window/cwiat_dialog.h"
 #include "style/style_rules.h"
+#include "window/cwiat_dialog.h"
 #include "window_fixture.h"
 
 #include <QFile>

@@ -11,7 +11,8 @@ namespace kvizbor::testing {
 Box_Answer Scripted_Messages::show(const Box_Request& request)
 {
     shown.push_back(request);
-    const Box_Answer fallback = request.style == Box_Style::Yes_No ? Box_Answer::No : Box_Answer::Ok;
+    const Box_Answer fallback =
+        request.style == Box_Style::Yes_No ? Box_Answer::No : Box_Answer::Ok;
     if (answers.empty())
         return fallback;
     const Box_Answer answer = answers.front();
@@ -46,7 +47,8 @@ QAction* Scripted_Popups::popup(QMenu& menu, QPoint)
 void Window_Test::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(u'/', u'_');
+    const QString name =
+        QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(u'/', u'_');
     QDir work(QStringLiteral(KVIZBOR_WORK_FOLDER));
     QDir(work.filePath(name)).removeRecursively();
     ASSERT_TRUE(work.mkpath(name + QStringLiteral("/TEST")));
@@ -79,7 +81,8 @@ Test_Nach& Window_Test::start()
     Bank_Error error;
     auto bank = load_bank(compiled_bank_folder, &error);
     EXPECT_TRUE(bank) << error.text.toStdString();
-    window = std::make_unique<Test_Nach>(std::move(*bank), Services{messages, popups, end, clock, 12345u}, false);
+    window = std::make_unique<Test_Nach>(std::move(*bank),
+                                         Services{messages, popups, end, clock, 12345u}, false);
     window->Form_Load();
     if (!window->ended())
         window->show_maximised();
@@ -95,4 +98,4 @@ void Window_Test::register_student(const QString& name, const QString& number, c
     c.cmdTest[0]->click();
 }
 
-}  // namespace kvizbor::testing
+} // namespace kvizbor::testing

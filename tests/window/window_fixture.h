@@ -21,16 +21,16 @@ namespace kvizbor::testing {
 class Scripted_Messages final : public Message_Service {
 public:
     Box_Answer show(const Box_Request& request) override;
-    std::deque<Box_Answer> answers;   // the next boxes' answers; a box beyond them gets its default
+    std::deque<Box_Answer> answers; // the next boxes' answers; a box beyond them gets its default
     std::vector<Box_Request> shown;
-    std::vector<int> codes() const;   // the catalogue codes shown, 0 for a box outside it
+    std::vector<int> codes() const; // the catalogue codes shown, 0 for a box outside it
 };
 
 class Scripted_Popups final : public Popup_Service {
 public:
     QAction* popup(QMenu& menu, QPoint pos) override;
-    std::deque<QString> picks;        // objectNames of the items to choose
-    std::vector<QString> opened;      // objectNames of the menus that popped up
+    std::deque<QString> picks;   // objectNames of the items to choose
+    std::vector<QString> opened; // objectNames of the menus that popped up
 };
 
 class Recording_End final : public End_Service {
@@ -63,7 +63,7 @@ protected:
 
     QString test_path(const QString& name) const { return folder.filePath(name); }
 
-    QDir folder;  // the TEST folder, also the current folder
+    QDir folder; // the TEST folder, also the current folder
     Scripted_Messages messages;
     Scripted_Popups popups;
     Recording_End end;
@@ -74,4 +74,4 @@ private:
     QString previous_folder_;
 };
 
-}  // namespace kvizbor::testing
+} // namespace kvizbor::testing

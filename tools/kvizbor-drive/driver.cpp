@@ -46,9 +46,10 @@ void deliver_ticks(const QString& command, const QString& name, QTimer* timer,
         settle();
     }
     if (delivered < count)
-        emit_event("{\"event\":\"ignored\",\"command\":" + json(command) + ",\"why\":\"not running\"}");
-    emit_event("{\"event\":\"ticks\",\"timer\":" + json(name) + ",\"delivered\":" +
-               QByteArray::number(delivered) + "}");
+        emit_event("{\"event\":\"ignored\",\"command\":" + json(command) +
+                   ",\"why\":\"not running\"}");
+    emit_event("{\"event\":\"ticks\",\"timer\":" + json(name) +
+               ",\"delivered\":" + QByteArray::number(delivered) + "}");
 }
 
 // Whether object is owner or lies inside it.
@@ -61,7 +62,7 @@ bool belongs_to(const QObject* object, const QObject* owner)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 QString unescape_text(QStringView text)
 {
@@ -129,12 +130,14 @@ QString Driver::refusal(const QWidget* widget) const
 
 void Driver::ignored(const QString& command, const QString& why) const
 {
-    emit_event("{\"event\":\"ignored\",\"command\":" + json(command) + ",\"why\":" + json(why) + "}");
+    emit_event("{\"event\":\"ignored\",\"command\":" + json(command) + ",\"why\":" + json(why) +
+               "}");
 }
 
 void Driver::error(int line_number, const QString& text) const
 {
-    emit_event("{\"event\":\"error\",\"line\":" + QByteArray::number(line_number) + ",\"text\":" + json(text) + "}");
+    emit_event("{\"event\":\"error\",\"line\":" + QByteArray::number(line_number) +
+               ",\"text\":" + json(text) + "}");
 }
 
 void Driver::run(const QString& line, int line_number)
@@ -160,7 +163,8 @@ void Driver::run(const QString& line, int line_number)
     } else if (verb == QStringLiteral("click") && words.size() == 1) {
         click(command, words[0], line_number);
     } else if (verb == QStringLiteral("type") && !words.isEmpty()) {
-        type(command, words[0], unescape_text(QStringView(rest).mid(words[0].size() + 1)), line_number);
+        type(command, words[0], unescape_text(QStringView(rest).mid(words[0].size() + 1)),
+             line_number);
     } else if (verb == QStringLiteral("choose") && words.size() == 2) {
         choose(command, words[0], words[1].toInt(), line_number);
     } else if (verb == QStringLiteral("slide") && words.size() == 2) {
@@ -176,9 +180,13 @@ void Driver::run(const QString& line, int line_number)
     } else if (verb == QStringLiteral("tick") && (words.size() == 1 || words.size() == 2)) {
         const int count = words.size() == 2 ? words[1].toInt() : 1;
         if (words[0] == QStringLiteral("Timer1"))
-            deliver_ticks(command, words[0], window_.controls().Timer1, [this] { window_.Timer1_Timer(); }, count);
+            deliver_ticks(
+                command, words[0], window_.controls().Timer1, [this] { window_.Timer1_Timer(); },
+                count);
         else if (words[0] == QStringLiteral("Timer2"))
-            deliver_ticks(command, words[0], window_.controls().Timer2, [this] { window_.Timer2_Timer(); }, count);
+            deliver_ticks(
+                command, words[0], window_.controls().Timer2, [this] { window_.Timer2_Timer(); },
+                count);
         else
             error(line_number, QStringLiteral("unknown timer: ") + words[0]);
     } else if (verb == QStringLiteral("resize") && words.size() == 2) {
@@ -187,7 +195,7 @@ void Driver::run(const QString& line, int line_number)
         emit_event(state_event(window_));
     } else if (verb == QStringLiteral("quit")) {
         std::fflush(stdout);
-        std::_Exit(0);  // like a killed program: no orderly end runs
+        std::_Exit(0); // like a killed program: no orderly end runs
     } else {
         error(line_number, QStringLiteral("unknown command: ") + command);
     }
@@ -259,10 +267,12 @@ void Driver::choose(const QString& command, const QString& name, int index, int 
         return error(line_number, QStringLiteral("unknown name: ") + name);
     if (const QString why = refusal(widget); !why.isEmpty())
         return ignored(command, why);
-    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && index >= 0 && index < combo->count()) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo && index >= 0 && index < combo->count()) {
         combo->setCurrentIndex(index);
         Q_EMIT combo->activated(index);
-    } else if (auto* list = qobject_cast<QListWidget*>(widget); list && index >= 0 && index < list->count()) {
+    } else if (auto* list = qobject_cast<QListWidget*>(widget);
+               list && index >= 0 && index < list->count()) {
         list->setCurrentRow(index);
         Q_EMIT list->itemClicked(list->item(index));
     } else {
@@ -310,7 +320,9 @@ void Driver::key(const QString& command, const QString& name, const QString& key
         return ignored(command, why);
     widget->setFocus();
     static const QHash<QString, Qt::Key> modifiers_alone = {
-        {QStringLiteral("Ctrl"), Qt::Key_Control}, {QStringLiteral("Shift"), Qt::Key_Shift}, {QStringLiteral("Alt"), Qt::Key_Alt}};
+        {QStringLiteral("Ctrl"), Qt::Key_Control},
+        {QStringLiteral("Shift"), Qt::Key_Shift},
+        {QStringLiteral("Alt"), Qt::Key_Alt}};
     if (modifiers_alone.contains(key))
         return QTest::keyClick(widget, modifiers_alone[key]);
     if (key.startsWith(QStringLiteral("Ctrl+")) && key.size() == 6) {
@@ -323,13 +335,17 @@ void Driver::key(const QString& command, const QString& name, const QString& key
     error(line_number, QStringLiteral("unknown key: ") + key);
 }
 
-void Driver::mouse(const QString& command, const QString& name, const QString& button, int line_number)
+void Driver::mouse(const QString& command, const QString& name, const QString& button,
+                   int line_number)
 {
     QWidget* widget = widget_named(name);
     static const QHash<QString, Qt::MouseButton> buttons = {
-        {QStringLiteral("left"), Qt::LeftButton}, {QStringLiteral("right"), Qt::RightButton}, {QStringLiteral("middle"), Qt::MiddleButton}};
+        {QStringLiteral("left"), Qt::LeftButton},
+        {QStringLiteral("right"), Qt::RightButton},
+        {QStringLiteral("middle"), Qt::MiddleButton}};
     if (!widget || !buttons.contains(button))
-        return error(line_number, QStringLiteral("unknown name or button: ") + name + u' ' + button);
+        return error(line_number,
+                     QStringLiteral("unknown name or button: ") + name + u' ' + button);
     if (const QString why = refusal(widget); !why.isEmpty())
         return ignored(command, why);
     QWidget* target = widget == &window_ ? window_.controls().client : widget;
@@ -342,7 +358,8 @@ void Driver::mouse(const QString& command, const QString& name, const QString& b
 void Driver::resize(int width, int height)
 {
     const QSize client = window_.client_size();
-    window_.resize(window_.width() + width - client.width(), window_.height() + height - client.height());
+    window_.resize(window_.width() + width - client.width(),
+                   window_.height() + height - client.height());
 }
 
-}  // namespace kvizbor::drive
+} // namespace kvizbor::drive

@@ -45,4 +45,4 @@ private:
 // TEXT arguments: "\n" stands for a line break and "\\" for a backslash.
 QString unescape_text(QStringView text);
 
-}  // namespace kvizbor::drive
+} // namespace kvizbor::drive

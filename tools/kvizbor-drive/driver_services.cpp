@@ -59,10 +59,11 @@ QAction* Queued_Popups::popup(QMenu& menu, QPoint)
                 chosen = item;
         }
     }
-    emit_event("{\"event\":\"popup\",\"menu\":" + json(menu.objectName()) + ",\"items\":" + json(items) +
+    emit_event("{\"event\":\"popup\",\"menu\":" + json(menu.objectName()) +
+               ",\"items\":" + json(items) +
                ",\"chosen\":" + (chosen ? json(chosen->objectName()) : QByteArray("null")) + "}");
     if (chosen)
-        chosen->trigger();  // as a real pop-up does when an item is chosen
+        chosen->trigger(); // as a real pop-up does when an item is chosen
     return chosen;
 }
 
@@ -72,4 +73,4 @@ void Reporting_End::end(int status)
     std::_Exit(status);
 }
 
-}  // namespace kvizbor::drive
+} // namespace kvizbor::drive

@@ -44,4 +44,4 @@ public:
     [[noreturn]] void end(int status) override;
 };
 
-}  // namespace kvizbor::drive
+} // namespace kvizbor::drive

@@ -5,8 +5,8 @@
 #include "content/question_bank.h"
 #include "content/shipped_bank.h"
 #include "driver.h"
-#include "window/real_services.h"
 #include "window/main_window.h"
+#include "window/real_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
                 .toUtf8());
         screen_config.flush();
         qputenv("QT_QPA_PLATFORM",
-                 (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
+                (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
     }
     QApplication app(argc, argv);
 

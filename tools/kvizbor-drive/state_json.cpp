@@ -29,7 +29,8 @@ QJsonArray strings(const auto& values)
     return array;
 }
 
-void add_colours(QJsonObject& object, const QWidget* widget, QPalette::ColorRole back, QPalette::ColorRole fore)
+void add_colours(QJsonObject& object, const QWidget* widget, QPalette::ColorRole back,
+                 QPalette::ColorRole fore)
 {
     object[QStringLiteral("back")] = colour_value(widget->palette().color(back));
     object[QStringLiteral("fore")] = colour_value(widget->palette().color(fore));
@@ -58,14 +59,16 @@ QJsonObject control_object(const QWidget* widget)
         o[QStringLiteral("text")] = box_text(box);
         o[QStringLiteral("locked")] = box->isReadOnly();
         const QTextCursor cursor = box->textCursor();
-        o[QStringLiteral("selection")] = QJsonArray{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        o[QStringLiteral("selection")] =
+            QJsonArray{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
         add_colours(o, widget, QPalette::Base, QPalette::Text);
     } else if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
         o[QStringLiteral("kind")] = QStringLiteral("text");
         o[QStringLiteral("text")] = line->text();
         o[QStringLiteral("locked")] = line->isReadOnly();
         const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-        o[QStringLiteral("selection")] = QJsonArray{start, static_cast<int>(line->selectedText().size())};
+        o[QStringLiteral("selection")] =
+            QJsonArray{start, static_cast<int>(line->selectedText().size())};
         add_colours(o, widget, QPalette::Base, QPalette::Text);
     } else if (const auto* option = qobject_cast<const QRadioButton*>(widget)) {
         o[QStringLiteral("kind")] = QStringLiteral("option");
@@ -205,9 +208,11 @@ QByteArray dialog_json(const Test_Nach& window)
     QJsonObject controls;
     for (const QWidget* widget : dialog->controls().designed)
         controls[widget->objectName()] = control_object(widget);
-    return json(QJsonObject{{QStringLiteral("caption"), dialog->windowTitle()},
-                            {QStringLiteral("back"), colour_value(dialog->controls().client->palette().color(QPalette::Window))},
-                            {QStringLiteral("controls"), controls}});
+    return json(
+        QJsonObject{{QStringLiteral("caption"), dialog->windowTitle()},
+                    {QStringLiteral("back"),
+                     colour_value(dialog->controls().client->palette().color(QPalette::Window))},
+                    {QStringLiteral("controls"), controls}});
 }
 
 // The full-size picture window Test_GraO, once it has been opened.
@@ -221,12 +226,12 @@ QByteArray picture_window_json(const Test_Nach& window)
                             {QStringLiteral("size"), QJsonArray{shown->width(), shown->height()}}});
 }
 
-}  // namespace
+} // namespace
 
 Cwiat* open_dialog(const Test_Nach& window)
 {
     for (Cwiat* dialog : window.findChildren<Cwiat*>()) {
-        if (dialog->isVisible())  // a closed dialog lingers until its deferred deletion
+        if (dialog->isVisible()) // a closed dialog lingers until its deferred deletion
             return dialog;
     }
     return nullptr;
@@ -254,9 +259,10 @@ QByteArray state_event(const Test_Nach& window)
            ",\"client\":" + json(QJsonArray{client.width(), client.height()}) +
            ",\"twips_per_pixel\":" + json(QJsonArray{tpp, tpp}) +
            ",\"controls\":" + json(controls) + ",\"menus\":" + json(menus) +
-           ",\"dialog\":" + dialog_json(window) + ",\"picture_window\":" + picture_window_json(window) +
+           ",\"dialog\":" + dialog_json(window) +
+           ",\"picture_window\":" + picture_window_json(window) +
            ",\"clipboard\":" + json(QGuiApplication::clipboard()->text()) +
            ",\"vars\":" + json(vars_object(window)) + "}";
 }
 
-}  // namespace kvizbor::drive
+} // namespace kvizbor::drive

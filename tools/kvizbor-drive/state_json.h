@@ -7,7 +7,7 @@
 namespace kvizbor {
 class Cwiat;
 class Test_Nach;
-}
+} // namespace kvizbor
 
 namespace kvizbor::drive {
 
@@ -16,4 +16,4 @@ QByteArray state_event(const Test_Nach& window);
 // The colour and font dialog while it is open, or nullptr.
 Cwiat* open_dialog(const Test_Nach& window);
 
-}  // namespace kvizbor::drive
+} // namespace kvizbor::drive
