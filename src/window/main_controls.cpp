@@ -149,12 +149,9 @@ Shape_Widget* shape(Builder& b, int index, Twips at, Shape_Widget::Form form, in
     return s;
 }
 
-void build_text_boxes(Builder& b)
+// "1-вия" ... "6-тия": the ordinal of answer i in the texts that name its box.
+QString answer_ordinal(int i)
 {
-    auto& c = b.controls;
-    c.Text_otg[0] = text_box(b, 0, {1260, 20, 10155, 1350},
-                             QStringLiteral("Тук се изписва текстът на задавания въпрос\n"), {},
-                             b.font(12, true), 1984018, 13553353, true);
     static const std::array<QString, 7> ordinals = {QString(),
                                                     QStringLiteral("1-вия"),
                                                     QStringLiteral("2-рия"),
@@ -162,16 +159,25 @@ void build_text_boxes(Builder& b)
                                                     QStringLiteral("4-тия"),
                                                     QStringLiteral("5-тия"),
                                                     QStringLiteral("6-тия")};
+    return ordinals[static_cast<std::size_t>(i)];
+}
+
+void build_text_boxes(Builder& b)
+{
+    auto& c = b.controls;
+    c.Text_otg[0] = text_box(b, 0, {1260, 20, 10155, 1350},
+                             QStringLiteral("Тук се изписва текстът на задавания въпрос\n"), {},
+                             b.font(12, true), 1984018, 13553353, true);
     for (int i = 1; i <= 6; ++i) {
         const Twips at = i <= 4 ? Twips{1260, 1360 + 720 * (i - 1), 10155, 720}
                                 : Twips{1260, i == 5 ? 4440 : 4680, 10155, 600};
         const QString tooltip =
             i == 6 ? QStringLiteral("В това поле въвеждате Вашите обяснения към зададения въпрос")
                    : QString();
-        c.Text_otg[i] = text_box(
-            b, i, at,
-            QStringLiteral("Тук се изписва текстът на %1 възможен отговор\n").arg(ordinals[i]),
-            tooltip, b.font(12), 1989650, Answer_Box_Text, i != 6);
+        c.Text_otg[i] = text_box(b, i, at,
+                                 QStringLiteral("Тук се изписва текстът на %1 възможен отговор\n")
+                                     .arg(answer_ordinal(i)),
+                                 tooltip, b.font(12), 1989650, Answer_Box_Text, i != 6);
     }
     c.Text_otg[7] =
         text_box(b, 7, {3600, 4560, 7845, 1455}, QString(),
@@ -401,20 +407,13 @@ void build_menus(Builder& b)
 void build_accessibility(Main_Controls& c)
 {
     const auto describe = describe_control;
-    static const std::array<QString, 7> ordinals = {QString(),
-                                                    QStringLiteral("1-вия"),
-                                                    QStringLiteral("2-рия"),
-                                                    QStringLiteral("3-тия"),
-                                                    QStringLiteral("4-тия"),
-                                                    QStringLiteral("5-тия"),
-                                                    QStringLiteral("6-тия")};
 
     describe(c.Text_otg[0], QStringLiteral("Въпрос"),
              QStringLiteral("Текстът на задавания въпрос"));
     for (int i = 1; i <= 6; ++i) {
         const QString answer = answer_name(i);
         describe(c.Text_otg[i], answer,
-                 QStringLiteral("Текстът на %1 възможен отговор").arg(ordinals[i]));
+                 QStringLiteral("Текстът на %1 възможен отговор").arg(answer_ordinal(i)));
         describe(c.Otgowor_E[i], answer, QStringLiteral("Избира отговор %1 като верен").arg(i));
         describe(c.Otgowor_M[i], answer, QStringLiteral("Отбелязва отговор %1 като верен").arg(i));
     }

@@ -7,21 +7,12 @@ import os
 import shutil
 import sqlite3
 import subprocess
-import sys
+
+from checks import check, fail
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXPECTED = os.path.join(ROOT, "tests", "scenarios", "expected")
 TABLES = ("tests.csv", "questions.csv", "attempts.csv", "responses.csv")
-
-
-def fail(text):
-    print(f"FAIL: {text}", file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
 
 
 def run(report, *arguments):

@@ -21,8 +21,8 @@ import random
 import re
 import shutil
 import subprocess
-import sys
 
+from checks import check, fail
 from headless_browser import Headless_Chromium
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -113,16 +113,6 @@ def read_csv(path):
         data = f.read()
     assert data.startswith(b"\xef\xbb\xbf"), f"{path}: no byte order mark"
     return list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
-
-
-def fail(text):
-    print(f"FAIL: {text}", file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
 
 
 def check_tables(out, attempts, keys):
