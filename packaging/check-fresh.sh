@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CI: the README and the teacher's guide on freshly made Debian 12 systems. A minimal system gets
-# a clone of this checkout's HEAD, runs the README's test command and builds the package; a
+# a clone of this checkout's HEAD, runs the README's two commands and builds the package; a
 # second minimal system gets nothing but that package, installed the way the guide says, and
 # starts kvizbor from a TEST folder on the offscreen platform.
 #   packaging/check-fresh.sh    as root; needs the Debian archive that this machine's apt uses
@@ -121,6 +121,24 @@ make_system build
 git clone --quiet --no-checkout "$top" "$systems/build/root/kvizbor"
 git -C "$systems/build/root/kvizbor" checkout --quiet --detach "$(git -C "$top" rev-parse HEAD)"
 run_in build test 'cd /root/kvizbor && ./test.sh'
+# The README's first command after it (its build is then up to date): kvizbor starts on the
+# shipped test under Xvfb and the screenshot of its window is saved.
+run_in build run '
+  cd /root/kvizbor
+  setsid ./run.sh >run.log 2>&1 &
+  script=$!
+  for ((waited = 0; waited < 600; waited++)); do
+    grep -q "^Screenshot saved" run.log && break
+    kill -0 "$script" 2>/dev/null || { cat run.log; echo "run.sh ended before its screenshot"; exit 1; }
+    sleep 0.1
+  done
+  cat run.log
+  kill -- -"$script"
+  file build/kvizbor-screenshot.png | grep -q "PNG image data, 1280 x 800" ||
+    { echo "run.sh saved no screenshot of the screen"; exit 1; }
+  # An empty Xvfb screen is one colour; the window with its texts has hundreds.
+  colours=$(convert build/kvizbor-screenshot.png -format %k info:)
+  [ "$colours" -ge 100 ] || { echo "the screenshot shows no window ($colours colours)"; exit 1; }'
 run_in build build-deb 'cd /root/kvizbor && packaging/build-deb.sh'
 cp "$systems"/build/root/kvizbor/build-deb/kvizbor_*.deb "$work/"
 package=$(basename "$(ls "$work"/kvizbor_*.deb)")
