@@ -125,14 +125,14 @@ run_in build test 'cd /root/kvizbor && ./test.sh'
 # shipped test under Xvfb and the screenshot of its window is saved.
 run_in build run '
   cd /root/kvizbor
-  setsid ./run.sh >run.log 2>&1 &
+  setsid ./run.sh >build/run.log 2>&1 &
   script=$!
   for ((waited = 0; waited < 600; waited++)); do
-    grep -q "^Screenshot saved" run.log && break
-    kill -0 "$script" 2>/dev/null || { cat run.log; echo "run.sh ended before its screenshot"; exit 1; }
+    grep -q "^Screenshot saved" build/run.log && break
+    kill -0 "$script" 2>/dev/null || { cat build/run.log; echo "run.sh ended before its screenshot"; exit 1; }
     sleep 0.1
   done
-  cat run.log
+  cat build/run.log
   kill -- -"$script"
   file build/kvizbor-screenshot.png | grep -q "PNG image data, 1280 x 800" ||
     { echo "run.sh saved no screenshot of the screen"; exit 1; }
