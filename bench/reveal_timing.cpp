@@ -69,9 +69,9 @@ int main(int argc, char** argv)
     const QString folder = work.filePath(QStringLiteral("TEST"));
     Config_Content content = default_content();
     content.texts[0] = info.Test_Id;
-    content.settings[4] = 1;
-    content.settings[6] = 1;
-    content.settings[17] = 1;
+    content.settings[setting::explanations] = 1;
+    content.settings[setting::move_on_unanswered] = 1;
+    content.settings[setting::reveal_explanation_picture] = 1;
     QFile config(QDir(folder).filePath(info.Test_Id + QStringLiteral(".CFG")));
     if (!config.open(QIODevice::WriteOnly) || config.write(write_config_file(content)) < 0) {
         std::fprintf(stderr, "kvizbor-bench-reveal: cannot write %s\n",

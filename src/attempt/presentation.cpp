@@ -67,16 +67,16 @@ int correct_answer_count(QStringView key, std::uint8_t Answer_Count)
     return sum;
 }
 
-bool Single_Choice_for(QStringView key, std::uint8_t Answer_Count, int setting21)
+bool Single_Choice_for(QStringView key, std::uint8_t Answer_Count, int single_answer_buttons)
 {
-    return correct_answer_count(key, Answer_Count) < 2 && setting21 == 1;
+    return correct_answer_count(key, Answer_Count) < 2 && single_answer_buttons == 1;
 }
 
-std::uint8_t argument_flag(QStringView key, int setting20)
+std::uint8_t argument_flag(QStringView key, int require_arguments)
 {
     if (fixed_text(key, 7)[6] != u'0')
         return 1;
-    return static_cast<std::uint8_t>(std::clamp(setting20, 0, 255));
+    return static_cast<std::uint8_t>(std::clamp(require_arguments, 0, 255));
 }
 
 QString question_text_line(int position, QStringView text)

@@ -21,13 +21,13 @@ int correct_answer_count(QStringView key, std::uint8_t Answer_Count);
 
 // True (Single_Choice 1): option buttons; false: check boxes. Option buttons only for a key
 // with at most one correct answer and setting 21 exactly 1, so no other value can pass for 1.
-bool Single_Choice_for(QStringView key, std::uint8_t Answer_Count, int setting21);
+bool Single_Choice_for(QStringView key, std::uint8_t Answer_Count, int single_answer_buttons);
 
 // Argument_Flag of a question: 1 when key character 7 is not "0" (a key shorter than 7
 // characters is padded with blanks, so it always asks for an argument); otherwise setting 20
 // held to 0..255, so a negative value asks for nothing and one above 255 saves the comment
 // without requiring it, as every value from 2 to 255 does.
-std::uint8_t argument_flag(QStringView key, int setting20);
+std::uint8_t argument_flag(QStringView key, int require_arguments);
 
 // The question box text: " 3. " then the question text.
 QString question_text_line(int position, QStringView text);

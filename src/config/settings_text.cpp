@@ -1,6 +1,7 @@
 #include "config/settings_text.h"
 
 #include "common/code_page.h"
+#include "common/test_limits.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -238,62 +239,59 @@ QString quoted_if_needed(const QString& text)
     return needs ? u'"' + text + u'"' : text;
 }
 
-constexpr int Most_Questions = 70; // the most questions that a test can have
-
 // Settings that have no effect or contradict each other. lines: where each setting was given
 // (0 when not, or when there is no text); a message stands at the line of the setting it names.
 std::vector<Settings_Message> advice_on(const Config_Content& content,
                                         const std::optional<Known_Test>& known,
                                         const std::array<int, Setting_Count>& lines)
 {
-    const auto number = [](const char16_t* key) { return info_of(QStringView(key))->number; };
-    const auto value = [&](const char16_t* key) { return content.settings[number(key)]; };
+    const auto value = [&](setting::Number number) { return content.settings[number]; };
     std::vector<Settings_Message> advice;
-    const auto say = [&](const char16_t* key, const QString& text) {
-        advice.push_back(
-            {lines[number(key)], setting_name(number(key)) + QStringLiteral(": ") + text});
+    const auto say = [&](setting::Number number, const QString& text) {
+        advice.push_back({lines[number], setting_name(number) + QStringLiteral(": ") + text});
     };
 
-    const int min_questions = value(u"min_questions");
+    const int min_questions = value(setting::min_questions);
     const bool this_test =
         known && content.texts[0].compare(known->test_id, Qt::CaseInsensitive) == 0;
     if (min_questions != 0 && min_questions < 5)
-        say(u"min_questions", QStringLiteral("%1 е под 5: програмата брои 5").arg(min_questions));
+        say(setting::min_questions,
+            QStringLiteral("%1 е под 5: програмата брои 5").arg(min_questions));
     else if (this_test && min_questions > known->question_count)
-        say(u"min_questions", QStringLiteral("%1 е над броя на въпросите: тестът %2 има %3 "
-                                             "въпроса и програмата брои %3")
-                                  .arg(min_questions)
-                                  .arg(known->test_id)
-                                  .arg(known->question_count));
+        say(setting::min_questions, QStringLiteral("%1 е над броя на въпросите: тестът %2 има %3 "
+                                                   "въпроса и програмата брои %3")
+                                        .arg(min_questions)
+                                        .arg(known->test_id)
+                                        .arg(known->question_count));
     else if (min_questions > Most_Questions)
-        say(u"min_questions", QStringLiteral("%1 е над %2, най-големия брой въпроси на тест: "
-                                             "програмата брои колкото въпроса има тестът")
-                                  .arg(min_questions)
-                                  .arg(Most_Questions));
+        say(setting::min_questions, QStringLiteral("%1 е над %2, най-големия брой въпроси на тест: "
+                                                   "програмата брои колкото въпроса има тестът")
+                                        .arg(min_questions)
+                                        .arg(Most_Questions));
 
-    const int results_output = value(u"results_output");
+    const int results_output = value(setting::results_output);
     if (results_output >= 5)
-        say(u"results_output",
+        say(setting::results_output,
             QStringLiteral("%1 разделя полетата със знака с код 0, който LibreOffice Calc не "
                            "отваря без преработка; ръководството съветва 1 (.CSV) или 3 (.TXT)")
                 .arg(results_output));
     else if (results_output < 0)
-        say(u"results_output",
+        say(setting::results_output,
             QStringLiteral("%1 действа като 0: файл с резултати няма").arg(results_output));
 
-    if (value(u"end_at_min_questions") > 0 && value(u"allow_going_back") > 0)
-        say(u"end_at_min_questions",
+    if (value(setting::end_at_min_questions) > 0 && value(setting::allow_going_back) > 0)
+        say(setting::end_at_min_questions,
             QStringLiteral("няма действие, докато allow_going_back е положително: тестът не "
                            "свършва при min_questions"));
-    if (value(u"time_per_question_minutes") > 0 && value(u"move_on_unanswered") <= 0)
-        say(u"time_per_question_minutes",
+    if (value(setting::time_per_question_minutes) > 0 && value(setting::move_on_unanswered) <= 0)
+        say(setting::time_per_question_minutes,
             QStringLiteral("без положително move_on_unanswered изтеклото време за въпроса само "
                            "се брои: програмата не предлага следващия въпрос (съобщение 8)"));
-    if (value(u"removal_aid") > 0 && value(u"aid_cost_percent") <= 0)
-        say(u"removal_aid",
+    if (value(setting::removal_aid) > 0 && value(setting::aid_cost_percent) <= 0)
+        say(setting::removal_aid,
             QStringLiteral("„?“ маха грешен отговор, а aid_cost_percent е %1: помощта не струва "
                            "нищо")
-                .arg(value(u"aid_cost_percent")));
+                .arg(value(setting::aid_cost_percent)));
     return advice;
 }
 

@@ -5,6 +5,7 @@
 
 #include "content/question_bank.h"
 
+#include "common/test_limits.h"
 #include "common/text.h"
 
 #include <QDir>
@@ -19,11 +20,9 @@
 namespace kvizbor {
 namespace {
 
-constexpr int Most_Questions = 70;
 constexpr int Most_Effects = 30;
 constexpr int Effect_Tiles = 100;
 constexpr int Key_Length = 7;
-constexpr int Key_Answers = 6;
 constexpr int Metadata_Items = 6;
 
 const QString Test_File = QStringLiteral("test.txt");
@@ -325,7 +324,7 @@ private:
 
     const Bank_Files& files_;
     int question_count_ = 0; // 0 while the metadata has none
-    int answer_count_ = Key_Answers;
+    int answer_count_ = Most_Answers;
     int count_line_ = 0; // the metadata line of the number of questions
     std::map<int, Located> keys_, weights_;
     std::map<std::pair<Picture_Set, int>, Located> kinds_;
@@ -582,7 +581,8 @@ void Bank_Reader::read_metadata(const Parsed_File& file)
 
     const Located& questions = metadata->items[4];
     const int question_count = questions.text.toInt();
-    if (!is_whole_number(questions.text) || question_count < 5 || question_count > Most_Questions)
+    if (!is_whole_number(questions.text) || question_count < Fewest_Questions ||
+        question_count > Most_Questions)
         fault(file.path, questions.line,
               QStringLiteral("броят въпроси трябва да е цяло число от 5 до 70, без други знаци"));
     else
@@ -591,7 +591,8 @@ void Bank_Reader::read_metadata(const Parsed_File& file)
 
     const Located& answers = metadata->items[5];
     const int answer_count = answers.text.toInt();
-    if (!is_whole_number(answers.text) || answer_count < 2 || answer_count > Key_Answers)
+    if (!is_whole_number(answers.text) || answer_count < Fewest_Answers ||
+        answer_count > Most_Answers)
         fault(file.path, answers.line,
               QStringLiteral("броят отговори трябва да е цяло число от 2 до 6, без други знаци"));
     else
@@ -674,7 +675,7 @@ void Bank_Reader::read_question_file(int q)
 void Bank_Reader::read_key(const Parsed_File& file, const Located& key)
 {
     const QString& code = key.text;
-    const QStringView answers = QStringView(code).left(Key_Answers);
+    const QStringView answers = QStringView(code).left(Most_Answers);
     if (code.size() != Key_Length || !std::all_of(answers.begin(), answers.end(),
                                                   [](QChar c) { return c == u'0' || c == u'1'; })) {
         fault(file.path, key.line,

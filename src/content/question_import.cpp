@@ -6,6 +6,7 @@
 #include "content/question_import.h"
 
 #include "common/code_page.h"
+#include "common/test_limits.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,11 +17,6 @@
 
 namespace kvizbor {
 namespace {
-
-constexpr int Fewest_Questions = 5;
-constexpr int Most_Questions = 70;
-constexpr int Fewest_Answers = 2;
-constexpr int Most_Answers = 6;
 
 struct Source_Line {
     QString text;

@@ -61,9 +61,9 @@ void capture_bar_geometry(Bar_Geometry& geometry, const Bar_Shapes& shapes, int 
     geometry[bar::Strip_Step] = whole_step(strip.width, Time_Limit_Seconds);
 }
 
-bool grading_takes_step(Bar_Geometry& geometry, std::int16_t setting_15)
+bool grading_takes_step(Bar_Geometry& geometry, std::int16_t answer_column_steps)
 {
-    const bool takes = geometry[bar::Step_Taken] < 1.0f && setting_15 > 0;
+    const bool takes = geometry[bar::Step_Taken] < 1.0f && answer_column_steps > 0;
     geometry[bar::Step_Taken] = takes ? 1.0f : 0.0f;
     return takes;
 }
@@ -141,11 +141,11 @@ Strip_Move Step_Strip(Bar_Geometry& geometry, int Time_Limit_Seconds)
     return move;
 }
 
-Time_Column_Move Step_Time_Column(Bar_Geometry& geometry, std::int16_t setting_13,
+Time_Column_Move Step_Time_Column(Bar_Geometry& geometry, std::int16_t time_column,
                                   int Time_Limit_Seconds)
 {
     Time_Column_Move move;
-    move.shown = setting_13 > 0 && Time_Limit_Seconds >= 3;
+    move.shown = time_column > 0 && Time_Limit_Seconds >= 3;
     float& ticks = geometry[bar::Clock_Ticks];
     if (ticks > static_cast<float>(Time_Limit_Seconds - 1))
         return move;
@@ -166,11 +166,11 @@ Time_Column_Move Step_Time_Column(Bar_Geometry& geometry, std::int16_t setting_1
     return move;
 }
 
-void Reset_Time_Column(Bar_Geometry& geometry, std::int16_t setting_34, float client_height,
-                       std::span<const float, 4> clock_row, std::span<const float, 4> elapsed_row,
-                       int Time_Limit_Seconds)
+void Reset_Time_Column(Bar_Geometry& geometry, std::int16_t time_for_test_minutes,
+                       float client_height, std::span<const float, 4> clock_row,
+                       std::span<const float, 4> elapsed_row, int Time_Limit_Seconds)
 {
-    if (setting_34 > 0)
+    if (time_for_test_minutes > 0)
         return;
     constexpr std::size_t top = 1;
     constexpr std::size_t height = 3;

@@ -57,7 +57,7 @@ void capture_bar_geometry(Bar_Geometry& geometry, const Bar_Shapes& shapes, int 
 
 // Grading's turn: true when it takes the step of the question on screen (Step_Taken below 1 and
 // setting 15 positive), which it then marks as taken; otherwise Step_Taken is cleared.
-bool grading_takes_step(Bar_Geometry& geometry, std::int16_t setting_15);
+bool grading_takes_step(Bar_Geometry& geometry, std::int16_t answer_column_steps);
 
 struct Vertical_Span {
     float top = 0.0f;
@@ -97,15 +97,15 @@ struct Time_Column_Move {
 };
 
 // One second on the time column.
-Time_Column_Move Step_Time_Column(Bar_Geometry& geometry, std::int16_t setting_13,
+Time_Column_Move Step_Time_Column(Bar_Geometry& geometry, std::int16_t time_column,
                                   int Time_Limit_Seconds);
 
 // The time column back to its full size for the current client height, from the layout rows of
 // Shape_Lenta(0) and Shape_Lenta(1) (client width / left, client height / top, client width /
 // width, client height / height). Does nothing under a whole-test limit (setting 34 positive),
 // where the column runs over the whole test. The shapes move on the next step.
-void Reset_Time_Column(Bar_Geometry& geometry, std::int16_t setting_34, float client_height,
-                       std::span<const float, 4> clock_row, std::span<const float, 4> elapsed_row,
-                       int Time_Limit_Seconds);
+void Reset_Time_Column(Bar_Geometry& geometry, std::int16_t time_for_test_minutes,
+                       float client_height, std::span<const float, 4> clock_row,
+                       std::span<const float, 4> elapsed_row, int Time_Limit_Seconds);
 
 } // namespace kvizbor

@@ -53,20 +53,20 @@ QString two_digits(int number)
 
 } // namespace
 
-std::optional<Results_Format> results_format(std::int16_t setting_36)
+std::optional<Results_Format> results_format(std::int16_t results_output)
 {
-    if (setting_36 < 1)
+    if (results_output < 1)
         return std::nullopt;
-    if (setting_36 <= 2)
+    if (results_output <= 2)
         return Results_Format{QStringLiteral(".CSV"), QChar(u',')};
-    if (setting_36 <= 4)
+    if (results_output <= 4)
         return Results_Format{QStringLiteral(".TXT"), QChar(u'\t')};
     return Results_Format{QStringLiteral(".TXT"), QChar(u'\0')};
 }
 
-QString results_file_number(std::int16_t setting_32)
+QString results_file_number(std::int16_t file_number)
 {
-    QString number = signed_text(setting_32);
+    QString number = signed_text(file_number);
     for (qsizetype i = 0; i + 1 < number.size(); ++i) {
         if (number[i] == u' ')
             number[i] = u'0';

@@ -65,10 +65,10 @@ struct Results_Format {
 };
 
 // Nothing when setting 36 is not positive: no results are written at all.
-std::optional<Results_Format> results_format(std::int16_t setting_36);
+std::optional<Results_Format> results_format(std::int16_t results_output);
 
 // Setting 32 as signed text with its blanks turned into "0": 7 "07", 12 "012", -3 "-3".
-QString results_file_number(std::int16_t setting_32);
+QString results_file_number(std::int16_t file_number);
 
 // Build_Results_Path's file name, Test_Id + file number + extension; nothing without output.
 // The folder is the window's.

@@ -13,9 +13,9 @@ namespace kvizbor {
 namespace {
 
 // Setting 38: the minimum time between two attempts, in seconds.
-qint64 repeat_interval_seconds(std::int16_t setting38)
+qint64 repeat_interval_seconds(std::int16_t repeat_interval)
 {
-    switch (setting38) {
+    switch (repeat_interval) {
     case 1: return 2400;
     case 2: return 5400;
     case 3: return 12 * 3600;

@@ -84,9 +84,9 @@ TEST(attempt_answers, lock_rule_after_a_move)
     };
     for (const Case& c : cases) {
         Test_Settings settings{};
-        settings[3] = static_cast<std::int16_t>(c.setting3);
-        settings[4] = static_cast<std::int16_t>(c.setting4);
-        settings[5] = static_cast<std::int16_t>(c.setting5);
+        settings[setting::show_grade] = static_cast<std::int16_t>(c.setting3);
+        settings[setting::explanations] = static_cast<std::int16_t>(c.setting4);
+        settings[setting::training_mode] = static_cast<std::int16_t>(c.setting5);
         EXPECT_EQ(lock_after_move(c.code, settings, c.position, c.max_reached, c.test), c.locked)
             << QStringView(c.code).toString().toStdString() << " settings " << c.setting3
             << c.setting4 << c.setting5 << " at " << c.position << "/" << c.max_reached

@@ -14,9 +14,9 @@ namespace {
 Test_Settings settings_with(int shuffle_questions, int shuffle_answers, int start_question)
 {
     Test_Settings settings{};
-    settings[0] = static_cast<std::int16_t>(shuffle_questions);
-    settings[1] = static_cast<std::int16_t>(shuffle_answers);
-    settings[30] = static_cast<std::int16_t>(start_question);
+    settings[setting::shuffle_questions] = static_cast<std::int16_t>(shuffle_questions);
+    settings[setting::shuffle_answers] = static_cast<std::int16_t>(shuffle_answers);
+    settings[setting::start_question] = static_cast<std::int16_t>(start_question);
     return settings;
 }
 

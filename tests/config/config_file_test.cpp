@@ -179,7 +179,7 @@ TEST(config_file, SettingsRoundHalvesToEven)
     for (const Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{-0.5, 0}, Case{-1.5, -2}, Case{7.0, 7},
                          Case{0.49, 0}, Case{32767.4, 32767}, Case{-32768.5, -32768}}) {
         const Config_Data data = read_config_records(Test_File(1).value(1, c.value).bytes(), u"");
-        EXPECT_EQ(data.settings[0], c.setting) << c.value;
+        EXPECT_EQ(data.settings[setting::shuffle_questions], c.setting) << c.value;
         EXPECT_FALSE(data.damaged) << c.value;
     }
 }
@@ -192,7 +192,7 @@ TEST(config_file, SettingsComeFromLittleEndianDoubles)
     const char one[8] = {0, 0, 0, 0, 0, 0, '\xF0', '\x3F'}; // 1.0
     bytes.replace(36 * Config_Record_Size, 8, QByteArray(one, 8));
     const Config_Data data = read_config_records(bytes, u"");
-    EXPECT_EQ(data.settings[36], 1);
+    EXPECT_EQ(data.settings[setting::results_output], 1);
     EXPECT_EQ(data.settings[69], 69);
 }
 
@@ -206,9 +206,9 @@ TEST(config_file, ValueOutsideSixteenBitsIsDamage)
         EXPECT_TRUE(data.damaged) << value;
         EXPECT_EQ(data.damaged_record, 12) << value;
         EXPECT_FALSE(data.damage_reason.isEmpty());
-        EXPECT_EQ(data.settings[11], 0);
-        EXPECT_EQ(data.settings[1], 5);
-        EXPECT_EQ(data.settings[10], 3);
+        EXPECT_EQ(data.settings[setting::weight_tooltip], 0);
+        EXPECT_EQ(data.settings[setting::shuffle_answers], 5);
+        EXPECT_EQ(data.settings[setting::help_hints], 3);
     }
     // Beyond record 70 the double is never read, so it cannot be damaged.
     const Config_Data data = read_config_records(Test_File(71).value(71, nan).bytes(), u"");
@@ -359,24 +359,24 @@ TEST(config_file, RandomBytesNeverBreakTheReader)
 TEST(config_file, MinQuestionsLiesBetweenFiveAndQuestionCount)
 {
     struct Case {
-        std::int16_t setting_31;
+        std::int16_t given;
         std::uint8_t questions;
-        std::uint8_t min_questions;
+        std::uint8_t counted;
     };
     for (const Case c :
          {Case{3, 21, 5}, Case{12, 21, 12}, Case{40, 21, 21}, Case{0, 21, 5}, Case{-7, 21, 5},
           Case{5, 21, 5}, Case{6, 21, 6}, Case{21, 21, 21}, Case{6, 5, 5}, Case{32767, 70, 70}}) {
         Test_Settings settings{};
-        settings[31] = c.setting_31;
-        EXPECT_EQ(Compute_Min_Questions(settings, c.questions), c.min_questions)
-            << c.setting_31 << " of " << int(c.questions);
+        settings[setting::min_questions] = c.given;
+        EXPECT_EQ(Compute_Min_Questions(settings, c.questions), c.counted)
+            << c.given << " of " << int(c.questions);
     }
 }
 
 TEST(config_file, CorrectionsRaiseStartAndDropOutputOffFixedDisk)
 {
     struct Case {
-        std::int16_t setting_30, setting_36;
+        std::int16_t start_question, results_output;
         std::uint8_t drive;
         std::int16_t start, output;
     };
@@ -384,11 +384,11 @@ TEST(config_file, CorrectionsRaiseStartAndDropOutputOffFixedDisk)
          {Case{0, 1, 2, 1, 1}, Case{-3, 4, 2, 1, 4}, Case{1, 1, 2, 1, 1}, Case{4, 3, 1, 4, 0},
           Case{0, 1, 0, 1, 0}, Case{7, 2, 3, 7, 0}, Case{7, 2, 4, 7, 0}, Case{7, 2, 5, 7, 0}}) {
         Test_Settings settings{};
-        settings[30] = c.setting_30;
-        settings[36] = c.setting_36;
+        settings[setting::start_question] = c.start_question;
+        settings[setting::results_output] = c.results_output;
         apply_corrections(settings, c.drive);
-        EXPECT_EQ(settings[30], c.start);
-        EXPECT_EQ(settings[36], c.output) << "drive type " << int(c.drive);
+        EXPECT_EQ(settings[setting::start_question], c.start);
+        EXPECT_EQ(settings[setting::results_output], c.output) << "drive type " << int(c.drive);
     }
 }
 

@@ -31,7 +31,7 @@ Config_Content rich_content()
     Config_Content content = default_content();
     for (int n = 0; n < 70; ++n)
         content.settings[n] = static_cast<std::int16_t>(n * 467 - 16000);
-    content.settings[0] = -32768;
+    content.settings[setting::shuffle_questions] = -32768;
     content.settings[69] = 32767;
     content.texts = {QStringLiteral("zx_tema5"),
                      QStringLiteral("Иван Петров, учител"),
@@ -100,9 +100,9 @@ TEST(config_settings_text, NamesNumbersQuotesAndLineEndings)
     EXPECT_EQ(content.texts[1], u"  Иван  ");
     EXPECT_EQ(content.texts[3], u"\"");
     EXPECT_EQ(content.texts[4], u"1.36"); // the version when none is given
-    EXPECT_EQ(content.settings[0], 1);
-    EXPECT_EQ(content.settings[1], -2);
-    EXPECT_EQ(content.settings[33], 5);
+    EXPECT_EQ(content.settings[setting::shuffle_questions], 1);
+    EXPECT_EQ(content.settings[setting::shuffle_answers], -2);
+    EXPECT_EQ(content.settings[setting::time_per_question_minutes], 5);
     ASSERT_EQ(content.grades.size(), 2u);
     EXPECT_EQ(content.grades[0].threshold, 50);
     EXPECT_EQ(content.grades[0].text, u"Среден (3.00)");
@@ -206,7 +206,7 @@ TEST(config_settings_text, DoubtfulValuesAreAcceptedWithAWarning)
     EXPECT_TRUE(empty_id.warnings[0].text.contains(u"съобщение 54"));
 }
 
-TEST(configSettingsText, SettingsWithoutEffectOrInContradictionAreWrittenWithAWarning)
+TEST(config_settings_text, SettingsWithoutEffectOrInContradictionAreWrittenWithAWarning)
 {
     const Known_Test shipped{QStringLiteral("ZX_TEMA5"), 21};
     struct Case {
@@ -260,7 +260,7 @@ TEST(config_settings_text, RecordsHoldValueShortAndField)
 {
     Config_Content content = default_content();
     content.texts[0] = QStringLiteral("ZX_TEMA5");
-    content.settings[0] = -2;
+    content.settings[setting::shuffle_questions] = -2;
     content.settings[69] = 300;
     content.grades.push_back({50, QStringLiteral("Среден (3.00)")});
     const QByteArray file = write_config_file(content);

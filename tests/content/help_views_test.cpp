@@ -82,6 +82,6 @@ TEST(content_help, mode_text_quotes_every_line_exactly)
 TEST(content_help, setting_0_alone_makes_the_test_dynamic)
 {
     Test_Settings settings{};
-    settings[0] = 1;
+    settings[setting::shuffle_questions] = 1;
     EXPECT_TRUE(mode_text(settings, u"21"_qs, 5).contains(u"   - динамичен  - с промяна"));
 }

@@ -53,7 +53,7 @@ Face shown_message_box_text()
     return face;
 }
 
-TEST(interfaceFont, MessageBoxesAndMenusUseAProportionalFaceWithCyrillic)
+TEST(fonts_interface, MessageBoxesAndMenusUseAProportionalFaceWithCyrillic)
 {
     Program program;
     ASSERT_TRUE(program.load_bank("interface_font_test"));

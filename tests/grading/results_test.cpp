@@ -43,10 +43,10 @@ TEST(grading_results, file_name_from_settings_32_and_36)
     };
     for (const Name_Case& c : cases) {
         Test_Settings settings{};
-        settings[32] = 7;
-        settings[36] = static_cast<std::int16_t>(c.setting36);
+        settings[setting::results_file_number] = 7;
+        settings[setting::results_output] = static_cast<std::int16_t>(c.setting36);
         const auto name = results_file_name(u"ZX_TEMA5", settings);
-        const auto format = results_format(settings[36]);
+        const auto format = results_format(settings[setting::results_output]);
         EXPECT_EQ(name.value_or(QString()), QString::fromLatin1(c.name)) << c.setting36;
         EXPECT_EQ(format.has_value(), name.has_value());
         if (format) {

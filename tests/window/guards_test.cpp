@@ -49,10 +49,10 @@ void press(QWidget* target, Qt::MouseButton button, QPoint at = {5, 5})
 
 class guards_window : public Window_Test {
 protected:
-    const Main_Controls& start_with_guards(int setting_12,
+    const Main_Controls& start_with_guards(int allow_clipboard,
                                            std::vector<std::pair<int, int>> more = {})
     {
-        more.emplace_back(12, setting_12);
+        more.emplace_back(12, allow_clipboard);
         write_config(more);
         return start().controls();
     }
@@ -68,7 +68,7 @@ protected:
 TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
 {
     const struct {
-        int setting_12;
+        int allow_clipboard;
         int start;
         int length; // -1: the whole text
         int copied_length;
@@ -76,15 +76,15 @@ TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
         {0, 0, -1, 1}, {-3, 0, -1, 1}, {0, 5, 10, 1}, {0, 7, 1, 1}, {1, 0, -1, -1}, {2, 5, 10, 10},
     };
     for (const auto& c : cases) {
-        QPlainTextEdit* answer = start_with_guards(c.setting_12).Text_otg[1];
+        QPlainTextEdit* answer = start_with_guards(c.allow_clipboard).Text_otg[1];
         const QString text = answer->toPlainText();
         const int length = c.length < 0 ? static_cast<int>(text.size()) : c.length;
         select(answer, c.start, length);
         set_clipboard(Prepared);
         QTest::keyClick(answer, Qt::Key_C, Qt::ControlModifier); // Ctrl goes down first, then C
         const int copied = c.copied_length < 0 ? length : c.copied_length;
-        EXPECT_EQ(clipboard(), text.mid(c.start, copied)) << c.setting_12 << " " << c.start;
-        EXPECT_EQ(selection(answer), std::make_pair(c.start, copied)) << c.setting_12;
+        EXPECT_EQ(clipboard(), text.mid(c.start, copied)) << c.allow_clipboard << " " << c.start;
+        EXPECT_EQ(selection(answer), std::make_pair(c.start, copied)) << c.allow_clipboard;
         close_window();
     }
 }
@@ -99,9 +99,9 @@ TEST_F(guards_window, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
         QKeyEvent up(QEvent::KeyRelease, code, Qt::ControlModifier);
         QApplication::sendEvent(target, &up);
     };
-    for (const int setting_12 : {0, 1}) {
+    for (const int allow_clipboard : {0, 1}) {
         for (const int copy_key : {Qt::Key_C, Qt::Key_Insert}) {
-            QPlainTextEdit* answer = start_with_guards(setting_12).Text_otg[1];
+            QPlainTextEdit* answer = start_with_guards(allow_clipboard).Text_otg[1];
             const QString text = answer->toPlainText();
             answer->setFocus();
             QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
@@ -109,7 +109,8 @@ TEST_F(guards_window, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
             key(answer, Qt::Key_A);
             set_clipboard(Prepared);
             key(answer, copy_key);
-            EXPECT_EQ(clipboard(), setting_12 > 0 ? text : text.left(1)) << setting_12 << copy_key;
+            EXPECT_EQ(clipboard(), allow_clipboard > 0 ? text : text.left(1))
+                << allow_clipboard << copy_key;
             close_window();
         }
     }
@@ -117,17 +118,17 @@ TEST_F(guards_window, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
 
 TEST_F(guards_window, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
 {
-    for (const int setting_12 : {0, 1}) {
-        QPlainTextEdit* comment = start_with_guards(setting_12).Text_otg[7];
+    for (const int allow_clipboard : {0, 1}) {
+        QPlainTextEdit* comment = start_with_guards(allow_clipboard).Text_otg[7];
         const QString before = comment->toPlainText();
         comment->moveCursor(QTextCursor::End);
         comment->setFocus();
         set_clipboard(Prepared);
         QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(comment->toPlainText(), setting_12 > 0 ? before + Prepared : before)
-            << setting_12;
+        EXPECT_EQ(comment->toPlainText(), allow_clipboard > 0 ? before + Prepared : before)
+            << allow_clipboard;
         QTest::keyClick(comment, Qt::Key_X); // a key the guard does not swallow
-        EXPECT_TRUE(comment->toPlainText().endsWith(u'x')) << setting_12;
+        EXPECT_TRUE(comment->toPlainText().endsWith(u'x')) << allow_clipboard;
         close_window();
     }
 }
@@ -193,7 +194,7 @@ TEST_F(guards_window, CtrlInTheColourDialogIsNotTheWindowsKey)
 TEST_F(guards_window, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesTheClipboard)
 {
     const struct {
-        int setting_12;
+        int allow_clipboard;
         Qt::MouseButton button;
         int length; // selected from 0 before the press
         int length_after;
@@ -204,13 +205,14 @@ TEST_F(guards_window, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmpties
         {1, Qt::RightButton, 12, 12, false}, {1, Qt::MiddleButton, 12, 12, false},
     };
     for (const auto& c : cases) {
-        QPlainTextEdit* answer = start_with_guards(c.setting_12).Text_otg[2];
+        QPlainTextEdit* answer = start_with_guards(c.allow_clipboard).Text_otg[2];
         select(answer, 0, c.length);
         set_clipboard(Prepared);
         press(answer->viewport(), c.button);
         EXPECT_EQ(selection(answer), std::make_pair(0, c.length_after))
-            << c.setting_12 << " " << c.button;
-        EXPECT_EQ(clipboard(), c.clears ? QString() : Prepared) << c.setting_12 << " " << c.button;
+            << c.allow_clipboard << " " << c.button;
+        EXPECT_EQ(clipboard(), c.clears ? QString() : Prepared)
+            << c.allow_clipboard << " " << c.button;
         close_window();
     }
 
@@ -225,19 +227,20 @@ TEST_F(guards_window, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmpties
 
 TEST_F(guards_window, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipboard)
 {
-    for (const int setting_12 : {0, 1}) {
-        const Main_Controls& c = start_with_guards(setting_12);
+    for (const int allow_clipboard : {0, 1}) {
+        const Main_Controls& c = start_with_guards(allow_clipboard);
         popups.opened.clear();
         set_clipboard(Prepared);
         press(c.client, Qt::LeftButton, {2, 2});
         press(c.client, Qt::MiddleButton, {2, 2});
-        EXPECT_TRUE(popups.opened.empty()) << setting_12;
-        EXPECT_EQ(clipboard(), Prepared) << setting_12;
+        EXPECT_TRUE(popups.opened.empty()) << allow_clipboard;
+        EXPECT_EQ(clipboard(), Prepared) << allow_clipboard;
 
         popups.picks = {QStringLiteral("mnu_Revim_na_Test")};
         press(c.client, Qt::RightButton, {2, 2});
-        EXPECT_EQ(popups.opened, std::vector<QString>{QStringLiteral("mnu_help")}) << setting_12;
-        EXPECT_EQ(clipboard(), QString()) << setting_12;
+        EXPECT_EQ(popups.opened, std::vector<QString>{QStringLiteral("mnu_help")})
+            << allow_clipboard;
+        EXPECT_EQ(clipboard(), QString()) << allow_clipboard;
         EXPECT_TRUE(
             box_text(c.Text_otg[7]).contains(QStringLiteral("Режимът на теста в момента е:")));
         close_window();
