@@ -25,6 +25,7 @@ import sys
 import threading
 import time
 
+from results_file import Broken_Results, attempts
 from x_session import Failure, Work_Folder, bank_key, run, wait_for
 
 TEST_ID = "ZX_TEMA5"
@@ -196,8 +197,11 @@ def check_results(session):
         raise Failure(f"no results file {RESULTS_FILE}: {os.listdir(session.test)}")
     with open(path, "rb") as f:
         data = f.read()
-    if not data.endswith(b"\r\n"):
-        raise Failure("the results file does not end with CR LF")
+    try:
+        found = attempts(data, ",", TEST_ID, QUESTIONS)
+    except Broken_Results as broken:
+        raise Failure(f"the results file: {broken}")
+    expect(found, ["HR"], "the attempts in the results file")
     lines = data.decode("cp1251").split("\r\n")[:-1]
     if len(lines) != 2 + QUESTIONS:
         raise Failure(f"{len(lines)} lines in the results file, expected a header, a summary and {QUESTIONS} questions")
@@ -206,7 +210,7 @@ def check_results(session):
     expect(header[9:], [" Вид пермутация ", "1234", " Допълнителни "], "header's end")
     summary = lines[1].split(",")
     expect([summary[0], summary[2]], ["% успеваемост: ", "Словесна оценка "], "summary")
-    if len(summary) != 11 or not summary[1].endswith("%"):
+    if not summary[1].endswith("%"):
         raise Failure(f"summary line {lines[1]!r}")
     for q in range(1, QUESTIONS + 1):
         fields = lines[1 + q].split(",")
