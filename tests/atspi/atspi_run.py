@@ -13,11 +13,11 @@ Every step waits for what the screen reader would report, never for a fixed time
 """
 import argparse
 import os
-import re
-import shutil
 import subprocess
 import sys
-import time
+
+import x_session
+from x_session import Failure, Work_Folder, bank_key, question_text
 
 TEST_ID = "ZX_TEMA5"
 SETTINGS = """\
@@ -38,50 +38,25 @@ WAIT = 60.0  # seconds for anything the program or the bus does; a loaded machin
 MARKS = ("верен отговор", "грешно избран", "премахнат от помощта")
 
 
-class Failure(Exception):
-    pass
-
-
 # Hands the accessibility library the signals that came in, so that the list of applications
 # is up to date; set once the library is loaded.
 deliver_signals = None
 
 
 def wait_for(what, probe, timeout=WAIT, every=0.1):
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        if deliver_signals:
-            deliver_signals()
-        try:
-            result = probe()
-            if result:
-                return result
-        except Failure:
-            raise
-        except Exception as error:  # an object that went away while it was read: read again
-            last_error = error
-        if time.monotonic() > deadline:
-            detail = f" (last error: {last_error})" if last_error else ""
-            raise Failure(f"gave up waiting for {what} after {timeout:.0f} s{detail}")
-        time.sleep(every)
+    # An error while reading is an object that went away while it was read: read again.
+    return x_session.wait_for(what, probe, timeout, every, passing=Exception, before_each=deliver_signals)
 
 
 def run(*command, timeout=30):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
-    if done.returncode != 0:
-        raise Failure(f"{' '.join(command)}: {done.stderr.strip() or done.returncode}")
-    return done.stdout
+    return x_session.run(*command, timeout=timeout)
 
 
 def bank_question(bank, q):
     """The key and the four answer texts of question q of the bank."""
-    with open(os.path.join(bank, f"q{q:02d}.txt"), encoding="utf-8") as f:
-        text = f.read()
-    key = re.search(r'^key\s*=\s*"([01]{7})"', text, re.M).group(1)
-    answers = text.split("[Distrak]\n", 1)[1].split("\n")
+    answers = question_text(bank, q).split("[Distrak]\n", 1)[1].split("\n")
     items = [line[1:] for line in answers if line.startswith("|")]
-    return key, items[1:5]
+    return bank_key(bank, q), items[1:5]
 
 
 def start_accessibility_bus(launcher):
@@ -421,24 +396,16 @@ def main():
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         sys.exit("no DISPLAY or session bus: run this under xvfb-run and dbus-run-session")
 
-    work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    test = os.path.join(work, "TEST")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(test)
-    os.makedirs(runtime, mode=0o700)
+    folder = Work_Folder(args.work, args.cfg, TEST_ID)
     os.makedirs(args.shots, exist_ok=True)
-    settings = os.path.join(work, "run.settings")
-    with open(settings, "w", encoding="utf-8") as f:
-        f.write(SETTINGS.format(test_id=TEST_ID, single=1 if args.scenario == "single" else 0))
-    run(args.cfg, "write", settings, os.path.join(test, TEST_ID + ".CFG"))
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    single_buttons = 1 if args.scenario == "single" else 0
+    folder.write_config(SETTINGS.format(test_id=TEST_ID, single=single_buttons), timeout=30)
+    env = dict(folder.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
     children = []
     program = None
     try:
-        ready = os.path.join(work, "wm-ready")
+        ready = os.path.join(folder.work, "wm-ready")
         children.append(subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for("the window manager", lambda: os.path.exists(ready))
@@ -457,7 +424,7 @@ def main():
                 context.iteration(False)
 
         reader = Reader(pyatspi)
-        program = subprocess.Popen([os.path.abspath(args.kvizbor)], cwd=test, env=env)
+        program = subprocess.Popen([os.path.abspath(args.kvizbor)], cwd=folder.test, env=env)
         children.append(program)
         reader.pid = program.pid
         reader.connect(Atspi)

@@ -19,12 +19,14 @@ import argparse
 import os
 import queue
 import re
-import shutil
 import signal
 import subprocess
 import sys
 import threading
 import time
+
+from results_file import Broken_Results, attempts
+from x_session import Failure, Work_Folder, bank_key, run, wait_for
 
 TEST_ID = "ZX_TEMA5"
 QUESTIONS = 21
@@ -69,30 +71,8 @@ ANSWERS = (2, 1, 3)
 NAME, NUMBER, KLAS = "Иван Петров Тестов", "7", "10б"
 
 
-class Failure(Exception):
-    pass
-
-
-def run(*command, timeout=20):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
-    if done.returncode != 0:
-        raise Failure(f"{' '.join(command)}: {done.stderr.strip() or done.returncode}")
-    return done.stdout
-
-
 def xdotool(*words):
     return run("xdotool", *words)
-
-
-def wait_for(what, probe, timeout=30.0, every=0.2):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"gave up waiting for {what} after {timeout:.0f} s")
-        time.sleep(every)
 
 
 def visible_windows(name):
@@ -101,39 +81,26 @@ def visible_windows(name):
     return done.stdout.split()  # xdotool exits 1 when it finds nothing
 
 
-class Session:
+class Session(Work_Folder):
     def __init__(self, args):
+        super().__init__(args.work, args.cfg, TEST_ID)
         self.kvizbor = os.path.abspath(args.kvizbor)
         self.shots = os.path.abspath(args.shots)
         self.scenario = args.scenario
         self.bank = os.path.abspath(args.bank)
-        self.test = os.path.join(os.path.abspath(args.work), "TEST")
         self.program = None
         self.shot_number = 0
         self.window = None
         self.client = None  # left, top, width, height of the client area on the screen
         self.menu_top = 0
 
-        shutil.rmtree(args.work, ignore_errors=True)
-        os.makedirs(self.test)
         os.makedirs(self.shots, exist_ok=True)
         for old in os.listdir(self.shots):
             if old.startswith(self.scenario + "-"):
                 os.remove(os.path.join(self.shots, old))
-        self.cfg = args.cfg
-        self.work = os.path.abspath(args.work)
         self.drag_source = args.drag_source
         self.session_script = args.session_script
         self.write_config(SETTINGS)
-        runtime = os.path.join(os.path.abspath(args.work), "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-
-    def write_config(self, settings_text):
-        settings = os.path.join(self.work, "run.settings")
-        with open(settings, "w", encoding="utf-8") as f:
-            f.write(settings_text)
-        run(self.cfg, "write", settings, os.path.join(self.test, TEST_ID + ".CFG"))
 
     # ---- the program ----
     def start(self):
@@ -224,22 +191,17 @@ class Session:
         wait_for(f"the message box ({what}) to close", lambda: box not in visible_windows(MESSAGE_TITLE), timeout=15)
 
 
-def bank_key(bank, q):
-    with open(os.path.join(bank, f"q{q:02d}.txt"), encoding="utf-8") as f:
-        match = re.search(r'^key\s*=\s*"([01]{6}.)"', f.read(), re.M)
-    if not match:
-        raise Failure(f"no key in question {q} of the bank {bank}")
-    return match.group(1)
-
-
 def check_results(session):
     path = os.path.join(session.test, RESULTS_FILE)
     if not os.path.isfile(path):
         raise Failure(f"no results file {RESULTS_FILE}: {os.listdir(session.test)}")
     with open(path, "rb") as f:
         data = f.read()
-    if not data.endswith(b"\r\n"):
-        raise Failure("the results file does not end with CR LF")
+    try:
+        found = attempts(data, ",", TEST_ID, QUESTIONS)
+    except Broken_Results as broken:
+        raise Failure(f"the results file: {broken}")
+    expect(found, ["HR"], "the attempts in the results file")
     lines = data.decode("cp1251").split("\r\n")[:-1]
     if len(lines) != 2 + QUESTIONS:
         raise Failure(f"{len(lines)} lines in the results file, expected a header, a summary and {QUESTIONS} questions")
@@ -248,7 +210,7 @@ def check_results(session):
     expect(header[9:], [" Вид пермутация ", "1234", " Допълнителни "], "header's end")
     summary = lines[1].split(",")
     expect([summary[0], summary[2]], ["% успеваемост: ", "Словесна оценка "], "summary")
-    if len(summary) != 11 or not summary[1].endswith("%"):
+    if not summary[1].endswith("%"):
         raise Failure(f"summary line {lines[1]!r}")
     for q in range(1, QUESTIONS + 1):
         fields = lines[1 + q].split(",")

@@ -1,0 +1,75 @@
+"""What the real-window tests (xwindow, atspi) share: the failure that ends a scenario, a command
+that must succeed, waiting for a condition, the work folder kvizbor runs in on the X server, and
+the keys of the bank's questions."""
+import os
+import re
+import shutil
+import subprocess
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*command, timeout=20):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise Failure(f"{' '.join(command)}: {done.stderr.strip() or done.returncode}")
+    return done.stdout
+
+
+def wait_for(what, probe, timeout=30.0, every=0.2, passing=(), before_each=None):
+    """probe's first true result, asked every `every` seconds until `timeout`. An error of the
+    kinds in `passing` (but a Failure) counts as no result yet; before_each runs before each try."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        if before_each:
+            before_each()
+        try:
+            result = probe()
+            if result:
+                return result
+        except Failure:
+            raise
+        except passing as error:
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"gave up waiting for {what} after {timeout:.0f} s{detail}")
+        time.sleep(every)
+
+
+class Work_Folder:
+    """A work folder made afresh: TEST, where kvizbor runs with the configuration written there,
+    a private runtime folder, and the environment that puts the program on the X server."""
+
+    def __init__(self, work, cfg, test_id):
+        self.work = os.path.abspath(work)
+        self.test = os.path.join(self.work, "TEST")
+        self.cfg, self.test_id = cfg, test_id
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.test)
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+
+    def write_config(self, settings_text, timeout=20):
+        settings = os.path.join(self.work, "run.settings")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(settings_text)
+        run(self.cfg, "write", settings, os.path.join(self.test, self.test_id + ".CFG"), timeout=timeout)
+
+
+def question_text(bank, q):
+    with open(os.path.join(bank, f"q{q:02d}.txt"), encoding="utf-8") as f:
+        return f.read()
+
+
+def bank_key(bank, q):
+    """The key of question q of the bank folder: six answer marks and the argument's mark."""
+    match = re.search(r'^key\s*=\s*"([01]{6}.)"', question_text(bank, q), re.M)
+    if not match:
+        raise Failure(f"no key in question {q} of the bank {bank}")
+    return match.group(1)
