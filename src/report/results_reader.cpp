@@ -590,9 +590,9 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
 
 QString unguarded(QStringView text)
 {
-    if (text.startsWith(u'\'') && guard_formula(text.mid(1)) == text)
-        return text.mid(1).toString();
-    return text.toString();
+    // The writer turned the separators of a field into blanks: its cells start at its start and
+    // after each ";".
+    return unguard_cells(text, u';');
 }
 
 QString code_digits(std::uint8_t code, int answer_count)

@@ -93,7 +93,8 @@ QByteArray header_key(const Read_Attempt& attempt);
 void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                             std::vector<Read_Problem>& problems);
 
-// A student's text without the apostrophe the writer put before a formula.
+// A student's text of a question line without the apostrophes the writer put before each
+// cell that a spreadsheet would run as a formula (see unguard_cells).
 QString unguarded(QStringView text);
 
 // A code of answer bits as the file's digits in bank answer order ("0100").

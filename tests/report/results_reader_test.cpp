@@ -181,6 +181,36 @@ TEST(report_reader, names_with_the_formula_guard)
     EXPECT_EQ(unguarded(u"'apostrophe"), u"'apostrophe"); // no guard: the student's own
 }
 
+// The writer guards every cell a spreadsheet would make of a student's text; the reader takes
+// each guard away again and nothing else.
+TEST(report_reader, the_guard_of_every_cell_undone)
+{
+    const char* const texts[] = {
+        "=X",      "Иван;=X", "Иван; =X", ";-1;+2;@3", "a;\"b\"", "＝X;＋1", "-",
+        "Иван =X", "'текст",  "a;'b",     "a';=b",     "",        "=a;;=b;", "\tx;\ty",
+    };
+    for (const char* utf8 : texts) {
+        const QString text = QString::fromUtf8(utf8);
+        // A field of a question line: its separators are blanks, so cells part at ";" alone.
+        // (A text the code page cannot hold reaches the file as "?" after its guard.)
+        if (from_1251(to_1251(text)) == text) {
+            const Registered_Student student{text, QStringLiteral("10а"), QStringLiteral("7")};
+            const Read read =
+                read_bytes(header_bytes(u',') + records_bytes(u',', student, 50, three));
+            ASSERT_EQ(read.attempts.size(), 1u) << utf8;
+            EXPECT_EQ(unguarded(read.attempts[0].name), text) << utf8;
+        }
+        // An argument line: cells part at the separator and at ";".
+        for (const char16_t separator : {u',', u'\t', u'\0'}) {
+            const QString line = guard_cells(text, separator);
+            EXPECT_EQ(unguard_cells(line, separator), text) << utf8 << " " << int(separator);
+        }
+    }
+    // Guarded where a spreadsheet starts a cell, and only there.
+    EXPECT_EQ(guard_cells(u"=a;b\t+c d-e", u'\t'), u"'=a;b\t'+c d-e");
+    EXPECT_EQ(unguard_cells(u"'=a;'b\t'+c '-e", u'\t'), u"=a;'b\t+c '-e");
+}
+
 TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
 {
     const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
