@@ -21,6 +21,12 @@ bool needs_guard(QStringView text)
                                         text[0].unicode()) != guarded_starts.end();
 }
 
+// Where a spreadsheet starts a cell: the start of the text, after the separator or a ";".
+bool cell_start(QStringView text, qsizetype i, QChar separator)
+{
+    return i == 0 || text[i - 1] == separator || text[i - 1] == u';';
+}
+
 bool breaks_line(QChar ch)
 {
     return ch == u'\r' || ch == u'\n' || ch == u'\u0085' || ch == u'\u2028' || ch == u'\u2029';
@@ -100,12 +106,23 @@ QString guard_cells(QStringView text, QChar separator)
     QString guarded;
     guarded.reserve(text.size() + 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool cell_start = i == 0 || text[i - 1] == separator || text[i - 1] == u';';
-        if (cell_start && needs_guard(text.sliced(i)))
+        if (cell_start(text, i, separator) && needs_guard(text.sliced(i)))
             guarded += u'\'';
         guarded += text[i];
     }
     return guarded;
+}
+
+QString unguard_cells(QStringView text, QChar separator)
+{
+    QString unguarded;
+    unguarded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text[i] == u'\'' && cell_start(text, i, separator) &&
+              needs_guard(text.sliced(i + 1))))
+            unguarded += text[i];
+    }
+    return unguarded;
 }
 
 QString results_header_line(QChar separator, QDate date, QTime time, QStringView Answer_Order)

@@ -86,6 +86,11 @@ QString guard_formula(QStringView text);
 // after the file's separator or a ";" (on which Bulgarian spreadsheets split as well).
 QString guard_cells(QStringView text, QChar separator);
 
+// What guard_cells made, back as the student typed it: the apostrophe at the start of each cell
+// goes when a guarded lead follows it. (A student's own apostrophe before such a lead goes too:
+// the file cannot tell the two apart.)
+QString unguard_cells(QStringView text, QChar separator);
+
 // What the student registered with, as the screen shows it after Strip_Commas.
 struct Registered_Student {
     QString name;

@@ -517,12 +517,8 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                a.answer_order;
     };
     std::map<QString, std::vector<std::size_t>> alike;
-    std::map<QString, std::size_t> with_records; // by header: an attempt that has records
-    for (std::size_t i = 0; i < attempts.size(); ++i) {
+    for (std::size_t i = 0; i < attempts.size(); ++i)
         alike[glance(attempts[i])].push_back(i);
-        if (attempts[i].has_summary)
-            with_records.emplace(header_of(attempts[i]), i);
-    }
     std::vector<std::size_t> same_as(attempts.size());
     for (std::size_t i = 0; i < attempts.size(); ++i)
         same_as[i] = i;
@@ -533,12 +529,45 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
         for (const std::size_t i : group)
             same_as[i] = first_of_key.emplace(attempt_key(attempts[i]), i).first->second;
     }
+
+    // An unfinished attempt whose header was also read with more of its records: the attempt
+    // while it ran, or a copy of its file cut short. It is the one with its header that is
+    // finished, else (for a header alone) the first with records; never one of another student.
+    std::multimap<QString, std::size_t> finished_by_header;
+    std::map<QString, std::size_t> with_records; // by header: the first that has records
     for (std::size_t i = 0; i < attempts.size(); ++i) {
-        if (same_as[i] == i && !attempts[i].has_summary) {
-            const auto whole = with_records.find(header_of(attempts[i]));
-            if (whole != with_records.end())
-                same_as[i] = whole->second;
+        if (same_as[i] != i)
+            continue;
+        if (attempts[i].finished)
+            finished_by_header.emplace(header_of(attempts[i]), i);
+        else if (attempts[i].has_summary)
+            with_records.emplace(header_of(attempts[i]), i);
+    }
+    const auto same_student = [&](const Read_Attempt& part, const Read_Attempt& whole) {
+        return part.responses.empty() ||
+               (part.test == whole.test && part.class_name == whole.class_name &&
+                part.number == whole.number && part.name == whole.name);
+    };
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (same_as[i] != i || attempts[i].finished)
+            continue;
+        const QString header = header_of(attempts[i]);
+        const auto [first, last] = finished_by_header.equal_range(header);
+        const auto whole = std::find_if(first, last, [&](const auto& entry) {
+            return same_student(attempts[i], attempts[entry.second]);
+        });
+        if (whole != last) {
+            same_as[i] = whole->second;
+        } else if (!attempts[i].has_summary) {
+            const auto records = with_records.find(header);
+            if (records != with_records.end())
+                same_as[i] = records->second;
         }
+    }
+    // A copy of an attempt that is itself left out names the attempt that is kept.
+    for (std::size_t& same : same_as) {
+        while (same_as[same] != same)
+            same = same_as[same];
     }
 
     std::vector<Read_Attempt> kept;
@@ -561,9 +590,9 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
 
 QString unguarded(QStringView text)
 {
-    if (text.startsWith(u'\'') && guard_formula(text.mid(1)) == text)
-        return text.mid(1).toString();
-    return text.toString();
+    // The writer turned the separators of a field into blanks: its cells start at its start and
+    // after each ";".
+    return unguard_cells(text, u';');
 }
 
 QString code_digits(std::uint8_t code, int answer_count)

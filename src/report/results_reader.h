@@ -86,12 +86,15 @@ QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
-// Drops an attempt read a second time (from a copy of a file) and a header alone whose attempt
-// was read with its records from another copy; each is noted among the problems.
+// After group_attempts: drops an attempt read a second time (from a copy of a file), an
+// unfinished attempt whose header was read with the finished attempt of the same student (from
+// a newer copy, or a whole one beside a copy cut short), and a header alone whose attempt was
+// read with its records from another copy; each is noted among the problems.
 void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                             std::vector<Read_Problem>& problems);
 
-// A student's text without the apostrophe the writer put before a formula.
+// A student's text of a question line without the apostrophes the writer put before each
+// cell that a spreadsheet would run as a formula (see unguard_cells).
 QString unguarded(QStringView text);
 
 // A code of answer bits as the file's digits in bank answer order ("0100").

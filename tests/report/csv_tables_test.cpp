@@ -82,6 +82,62 @@ TEST(report_tables, cells_of_every_kind)
             "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2,1100,wrong,1,0,1,0\r\n"));
 }
 
+// A student's text as the results file guards it, and the count of the "?" aid: the tables
+// keep every guard, the page shows the text as typed; a count of none is 0 in both.
+TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
+{
+    struct Case {
+        const char* name;
+        const char* in_table;
+        const char* help; // of the one question
+        const char* aid;
+    };
+    const Case cases[] = {
+        {"=2+2;-1", "'=2+2;'-1", "20000", "1"},
+        {"Иван;@X", "Иван;'@X", "00000", "0"},
+        {"Мария; -1", "Мария; -1", "00000", "0"},
+    };
+    QByteArray bytes;
+    int minute = 0;
+    for (const Case& c : cases) {
+        bytes += test::header_bytes(u',', QTime(9, minute++, 0)) +
+                 test::records_bytes(
+                     u',', {QString::fromUtf8(c.name), QStringLiteral("10а"), QStringLiteral("7")},
+                     100, {{"0100", "0100", "1", 5, c.help}});
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::vector<Read_Attempt> attempts;
+    std::vector<Read_Problem> problems;
+    read_results(buffer, QStringLiteral("ZX_TEMA500.CSV"), {}, attempts, problems);
+    group_attempts(attempts);
+    ASSERT_EQ(attempts.size(), std::size(cases));
+    const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    const Report report{attempts, problems, tests, 1, QString()};
+    ASSERT_FALSE(write_csv_tables(folder, report));
+    ASSERT_FALSE(write_html_page(folder, report));
+    const QStringList rows = table(folder, "attempts.csv").split(QStringLiteral("\r\n"));
+    QFile page_file(folder.filePath(QStringLiteral("report.html")));
+    ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(page_file.readAll());
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString aid = QLatin1StringView(c.aid);
+        const QStringList row_of_name =
+            rows.filter(QStringLiteral(",7,%1,2026-12-22,").arg(QString::fromUtf8(c.in_table)));
+        ASSERT_EQ(row_of_name.size(), 1) << c.name << "\n" << rows.join(u'\n').toStdString();
+        EXPECT_TRUE(row_of_name[0].endsWith(QStringLiteral(",5,%1,1").arg(aid)))
+            << row_of_name[0].toStdString();
+        const qsizetype row = page.indexOf(QStringLiteral("<td>%1</td>").arg(name));
+        ASSERT_GE(row, 0) << c.name;
+        const QString row_text = page.mid(row, page.indexOf(u"</tr>", row) - row);
+        EXPECT_TRUE(row_text.endsWith(QStringLiteral("<td class=\"n\">%1</td>").arg(aid)))
+            << c.name << ": " << row_text.toStdString();
+    }
+}
+
 TEST(report_tables, a_folder_that_cannot_be_written)
 {
     const Report report{{}, {}, {}, 0, QString()};

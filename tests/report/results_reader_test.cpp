@@ -181,6 +181,36 @@ TEST(report_reader, names_with_the_formula_guard)
     EXPECT_EQ(unguarded(u"'apostrophe"), u"'apostrophe"); // no guard: the student's own
 }
 
+// The writer guards every cell a spreadsheet would make of a student's text; the reader takes
+// each guard away again and nothing else.
+TEST(report_reader, the_guard_of_every_cell_undone)
+{
+    const char* const texts[] = {
+        "=X",      "Иван;=X", "Иван; =X", ";-1;+2;@3", "a;\"b\"", "＝X;＋1", "-",
+        "Иван =X", "'текст",  "a;'b",     "a';=b",     "",        "=a;;=b;", "\tx;\ty",
+    };
+    for (const char* utf8 : texts) {
+        const QString text = QString::fromUtf8(utf8);
+        // A field of a question line: its separators are blanks, so cells part at ";" alone.
+        // (A text the code page cannot hold reaches the file as "?" after its guard.)
+        if (from_1251(to_1251(text)) == text) {
+            const Registered_Student student{text, QStringLiteral("10а"), QStringLiteral("7")};
+            const Read read =
+                read_bytes(header_bytes(u',') + records_bytes(u',', student, 50, three));
+            ASSERT_EQ(read.attempts.size(), 1u) << utf8;
+            EXPECT_EQ(unguarded(read.attempts[0].name), text) << utf8;
+        }
+        // An argument line: cells part at the separator and at ";".
+        for (const char16_t separator : {u',', u'\t', u'\0'}) {
+            const QString line = guard_cells(text, separator);
+            EXPECT_EQ(unguard_cells(line, separator), text) << utf8 << " " << int(separator);
+        }
+    }
+    // Guarded where a spreadsheet starts a cell, and only there.
+    EXPECT_EQ(guard_cells(u"=a;b\t+c d-e", u'\t'), u"'=a;b\t'+c d-e");
+    EXPECT_EQ(unguard_cells(u"'=a;'b\t'+c '-e", u'\t'), u"=a;'b\t+c '-e");
+}
+
 TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
 {
     const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
@@ -206,6 +236,55 @@ TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
     EXPECT_EQ(read.attempts[1].time, QTime(10, 0, 0));
     EXPECT_FALSE(read.attempts[1].has_summary);
     EXPECT_EQ(read.attempts[6].responses.size(), 2u);
+}
+
+// The same attempt read from several files, whole, cut short or as its header alone, is kept
+// once, as the most of it that was read; other attempts stay.
+TEST(report_reader, an_attempt_read_from_several_copies)
+{
+    const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+    const QByteArray at_line = whole.left(whole.lastIndexOf("ZX_TEMA5")); // after question 2
+    const QByteArray mid_line = whole.left(whole.size() - 5);
+    const QByteArray alone = header_bytes(u',');
+    const QByteArray of_maria = records_bytes(u',', maria, 10, three);
+    const QByteArray other_student =
+        header_bytes(u',') + of_maria.left(of_maria.lastIndexOf("ZX_TEMA5"));
+    const QByteArray later_whole = header_bytes(u',', QTime(10, 0, 0)) + whole.mid(alone.size());
+    const QByteArray later = later_whole.left(later_whole.lastIndexOf("ZX_TEMA5"));
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> files;
+        std::vector<bool> kept; // finished, in the order read
+        int dropped;
+    };
+    const Case cases[] = {
+        {"two whole copies", {whole, whole}, {true}, 1},
+        {"a copy cut at a line end", {whole, at_line}, {true}, 1},
+        {"a copy cut inside a line", {whole, mid_line}, {true}, 1},
+        {"the cut copy read first", {at_line, whole}, {true}, 1},
+        {"two cut copies and the whole", {at_line, mid_line, at_line, whole}, {true}, 3},
+        {"a header alone", {alone, whole}, {true}, 1},
+        {"a header alone and a cut copy", {alone, at_line, later_whole}, {false, true}, 1},
+        {"another student at the same moment", {whole, other_student}, {true, false}, 0},
+        {"the same student at another moment", {whole, later}, {true, false}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<QString, QByteArray>> files;
+        for (const QByteArray& bytes : c.files)
+            files.emplace_back(QStringLiteral("copy%1/ZX_TEMA500.CSV").arg(files.size()), bytes);
+        Read read = read_files(files);
+        const std::size_t before = read.problems.size();
+        drop_repeated_attempts(read.attempts, read.problems);
+        std::vector<bool> kept;
+        for (const Read_Attempt& a : read.attempts)
+            kept.push_back(a.finished);
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_EQ(read.problems.size() - before, std::size_t(c.dropped))
+            << c.what << "\n"
+            << read.problem_lines().toStdString();
+        for (std::size_t i = before; i < read.problems.size(); ++i)
+            EXPECT_TRUE(read.problems[i].text.contains(u"същият опит")) << c.what;
+    }
 }
 
 TEST(report_reader, damaged_and_foreign_lines)

@@ -28,10 +28,11 @@ public:
     Csv(const Csv&) = delete;
     Csv& operator=(const Csv&) = delete;
 
-    // A text cell; one a spreadsheet would run as a formula keeps the results file's guard.
+    // A text cell; each piece a spreadsheet would run as a formula keeps the results file's
+    // guard.
     static QByteArray cell(QStringView value)
     {
-        QByteArray bytes = guard_formula(value).toUtf8();
+        QByteArray bytes = guard_cells(value, u',').toUtf8();
         if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
             bytes.contains('\r')) {
             bytes.replace("\"", "\"\"");

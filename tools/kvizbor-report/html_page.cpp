@@ -178,7 +178,7 @@ void Page::attempts(std::span<const Read_Attempt* const> attempts)
                      a->time.toString(Qt::ISODate),
                      QStringLiteral("%1").arg(a->percent + 100000, 6, 10, QChar(u'0')),
                      QString::number(a->percent), escaped(a->grade), QString::number(a->seconds()),
-                     a->aid_count() > 0 ? QString::number(a->aid_count()) : dash));
+                     QString::number(a->aid_count())));
     }
     add(u"</tbody></table>\n");
 }

@@ -33,6 +33,61 @@ QTextStream& out()
     return stream;
 }
 
+constexpr int Wrong_Command_Line = 2;
+
+const QString usage_lines =
+    QStringLiteral("Употреба: kvizbor-report ФАЙЛ|ПАПКА... -o ПАПКА [--db ФАЙЛ]\n"
+                   "          kvizbor-report --db ФАЙЛ -o ПАПКА\n");
+
+const QString help_text =
+    usage_lines +
+    QStringLiteral(
+        "Отчет за учителя по файловете с резултати (.CSV и .TXT) на kvizbor: резултатите на\n"
+        "учениците и анализ на всеки въпрос, в report.html и в таблиците tests.csv,\n"
+        "questions.csv, attempts.csv и responses.csv.\n"
+        "\n"
+        "  ФАЙЛ|ПАПКА          файлове с резултати или папки с такива (и подпапките им)\n"
+        "  -o, --output ПАПКА  папката на отчета (създава се)\n"
+        "  --db ФАЙЛ           архив SQLite: прочетените опити се добавят в него, всеки\n"
+        "                      веднъж; без файлове отчетът е по целия архив\n"
+        "  -h, --help          извежда тази помощ\n"
+        "  -v, --version       извежда версията\n"
+        "\n"
+        "Изход: 0 отчетът е записан, 1 не е записан, 2 грешен команден ред.\n"
+        "Подробности: man kvizbor-report.\n");
+
+// A wrong command line: what is wrong, and how the command goes.
+int wrong_command_line(const QString& problem)
+{
+    err() << QStringLiteral("kvizbor-report: ") << problem << u'\n' << usage_lines
+          << QStringLiteral("Помощ: kvizbor-report --help\n");
+    return Wrong_Command_Line;
+}
+
+// What QCommandLineParser::parse found wrong, in Bulgarian: an option it does not know, a value
+// option at the end of the line without its value, or a value given to an option without one.
+QString parse_problem(const QCommandLineParser& parser, const QStringList& arguments,
+                      const QStringList& value_options)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList names;
+        for (const QString& name : unknown)
+            names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        return (names.size() == 1 ? QStringLiteral("непозната настройка: %1")
+                                  : QStringLiteral("непознати настройки: %1"))
+            .arg(names.join(QStringLiteral(", ")));
+    }
+    if (arguments.size() > 1 && value_options.contains(arguments.last()))
+        return QStringLiteral("след %1 липсва стойност").arg(arguments.last());
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.startsWith(u'-') && argument.contains(u'='))
+            return QStringLiteral("настройката %1 не приема стойност")
+                .arg(argument.section(u'=', 0, 0));
+    }
+    return QStringLiteral("неразбран команден ред");
+}
+
 bool results_file_name(const QFileInfo& file)
 {
     const QString suffix = file.suffix();
@@ -81,12 +136,10 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QSt
 int run(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Отчет за учителя по файловете с резултати (.CSV и .TXT) на kvizbor: резултатите на "
-        "учениците и анализ на всеки въпрос, в report.html и в таблиците tests.csv, "
-        "questions.csv, attempts.csv и responses.csv."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Извежда тази помощ."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Извежда версията."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Папката на отчета (създава се)."),
                                     QStringLiteral("ПАПКА"));
@@ -95,19 +148,26 @@ int run(const QStringList& arguments)
         QStringLiteral("Архив SQLite: прочетените опити се добавят в него, всеки веднъж; без "
                        "файлове отчетът е по целия архив."),
         QStringLiteral("ФАЙЛ"));
-    parser.addOption(output);
-    parser.addOption(database);
-    parser.addPositionalArgument(QStringLiteral("ФАЙЛ|ПАПКА"),
-                                 QStringLiteral("Файлове с резултати или папки с такива."),
-                                 QStringLiteral("[ФАЙЛ|ПАПКА...]"));
-    parser.process(arguments);
+    parser.addOptions({help, version, output, database});
+    if (!parser.parse(arguments)) {
+        return wrong_command_line(parse_problem(
+            parser, arguments,
+            {QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--db")}));
+    }
+    if (parser.isSet(help)) {
+        out() << help_text;
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        out() << QStringLiteral("kvizbor-report %1\n").arg(QCoreApplication::applicationVersion());
+        return 0;
+    }
 
     const QStringList inputs = parser.positionalArguments();
-    if (!parser.isSet(output) || (inputs.isEmpty() && !parser.isSet(database))) {
-        err() << QStringLiteral("Употреба: kvizbor-report ФАЙЛ|ПАПКА... -o ПАПКА [--db ФАЙЛ]\n"
-                                "          kvizbor-report --db ФАЙЛ -o ПАПКА\n");
-        return 2;
-    }
+    if (!parser.isSet(output))
+        return wrong_command_line(QStringLiteral("липсва -o с папката на отчета"));
+    if (inputs.isEmpty() && !parser.isSet(database))
+        return wrong_command_line(QStringLiteral("няма файлове или папки с резултати, нито --db"));
     const std::optional<QStringList> files = files_to_read(inputs, parser.value(output));
     if (!files)
         return 1;

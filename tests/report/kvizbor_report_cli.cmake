@@ -1,0 +1,44 @@
+# Runs the real kvizbor-report with command lines right and wrong: each gives its exit status and
+# says what it must in Bulgarian, never in the English of the command line parser.
+# Called by CTest with -DTOOL=<kvizbor-report> -DWORK=<scratch>.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/empty")
+
+# run(STATUS PATTERN ARGS ...): the exit status, and a pattern that its stream matches: the
+# standard output for 0, the standard error otherwise, where the other stream stays empty.
+function(run expected pattern)
+  execute_process(COMMAND "${TOOL}" ${ARGN} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expected EQUAL 0)
+    set(said "${out}")
+    set(other "${err}")
+  else()
+    set(said "${err}")
+    set(other "${out}")
+  endif()
+  if(NOT status EQUAL expected OR NOT said MATCHES "${pattern}" OR NOT other STREQUAL ""
+     OR "${out}${err}" MATCHES "Usage:|Options:|Arguments:|Unknown option|Missing value|Unexpected value|Displays")
+    message(SEND_ERROR "kvizbor-report ${ARGN}: status ${status}, not ${expected}, or no \"${pattern}\";"
+                       "\noutput:\n${out}\nerrors:\n${err}")
+  endif()
+endfunction()
+
+set(usage "Употреба: kvizbor-report ФАЙЛ\\|ПАПКА\\.\\.\\. -o ПАПКА")
+set(help "${usage}.*-o, --output ПАПКА.*--db ФАЙЛ.*-h, --help.*2 грешен команден ред")
+
+run(0 "${help}" --help)
+run(0 "${help}" -h)
+run(0 "^kvizbor-report [0-9]" --version)
+run(2 "^kvizbor-report: непозната настройка: --bogus\n${usage}" --bogus empty -o out)
+run(2 "непознати настройки: --bogus, -x\n${usage}" empty --bogus -x -o out)
+run(2 "^kvizbor-report: след -o липсва стойност\n${usage}" empty -o)
+run(2 "след --output липсва стойност" empty --output)
+run(2 "след --db липсва стойност" -o out --db)
+run(2 "настройката --help не приема стойност" --help=all)
+run(2 "липсва -o с папката на отчета\n${usage}")
+run(2 "липсва -o" empty)
+run(2 "няма файлове или папки с резултати, нито --db\n${usage}" -o out)
+run(1 "missing: няма такъв файл или папка" missing -o out)
+run(0 "Опити: 0 .*Отчетът: " empty -o out)
