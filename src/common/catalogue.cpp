@@ -83,8 +83,9 @@ std::optional<Catalogue_Message> catalogue_message(std::uint8_t code,
         if (line.empty())
             break;
         const QString text = QString::fromUtf16(line.data(), qsizetype(line.size()));
-        lines.append(
-            entry->fill == Catalogue_Fill::None ? text : text.arg(fill_text(entry->fill, context)));
+        // Only the line with the place holder takes the fill; arg() on the others would warn.
+        const bool filled = entry->fill != Catalogue_Fill::None && line.find(u"%1") != line.npos;
+        lines.append(filled ? text.arg(fill_text(entry->fill, context)) : text);
     }
     return Catalogue_Message{code, lines.join(u"\r\n"), entry->style};
 }

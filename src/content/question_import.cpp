@@ -56,6 +56,7 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
         bytes = bytes.sliced(3);
     std::vector<Source_Line> lines;
     int number = 0;
+    int first_undecoded = 0;
     for (QByteArrayView rest = bytes; !rest.isEmpty() || number == 0;) {
         const qsizetype end = rest.indexOf('\n');
         QByteArrayView raw = end < 0 ? rest : rest.first(end);
@@ -65,15 +66,21 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
             raw.chop(1);
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString text = utf8(raw);
-        if (utf8.hasError()) {
-            fault(number, QStringLiteral("редът не е записан в кодировка UTF-8: запишете файла "
-                                         "като UTF-8"));
-            text.clear();
-        }
+        if (utf8.hasError() && first_undecoded == 0)
+            first_undecoded = number;
         lines.push_back({text, number});
         if (end < 0)
             break;
     }
+    // A file saved in another encoding is not UTF-8 on every line with a letter: one fault for the
+    // file, at its first such line.
+    if (first_undecoded > 0)
+        fault(
+            first_undecoded,
+            QStringLiteral("файлът не е записан в кодировка UTF-8 (ред %1 е първият, който не е в "
+                           "нея): вероятно е в windows-1251; запишете го като UTF-8 и го "
+                           "внесете отново")
+                .arg(first_undecoded));
     lines_ = lines;
     return lines;
 }
@@ -784,18 +791,21 @@ Import_Result import_questions(const QByteArray& source, const QString& path,
     const std::vector<Source_Line> lines = importer.decode(source);
     std::vector<Read_Question> questions;
     QString category;
-    if (format == Question_Format::Gift) {
-        Gift_Reader reader(importer);
-        questions = reader.read(lines);
-        category = reader.last_category;
-    } else {
-        questions = read_aiken(importer, lines);
+    // A file that is not UTF-8 has no lines to read: its one fault stands alone.
+    if (importer.faults.empty()) {
+        if (format == Question_Format::Gift) {
+            Gift_Reader reader(importer);
+            questions = reader.read(lines);
+            category = reader.last_category;
+        } else {
+            questions = read_aiken(importer, lines);
+        }
+        int last_line = 0;
+        for (const Source_Line& line : lines)
+            if (!line.text.trimmed().isEmpty())
+                last_line = line.number;
+        importer.check_whole_test(questions, last_line);
     }
-    int last_line = 0;
-    for (const Source_Line& line : lines)
-        if (!line.text.trimmed().isEmpty())
-            last_line = line.number;
-    importer.check_whole_test(questions, last_line);
 
     Import_Result result;
     const QString base = QFileInfo(path).completeBaseName();

@@ -244,6 +244,14 @@ std::optional<Journal_Entry> parse_journal(const QByteArray& bytes)
     return Journal_Entry{start, bytes.mid(journal_head, static_cast<qsizetype>(length))};
 }
 
+// A fault of the journal, not of the results file it guards, names the journal: the caller
+// reports it under the results file.
+QString journal_reason(const QString& results_path, const QString& reason)
+{
+    return QStringLiteral("Дневникът на записа %1: %2")
+        .arg(QDir::toNativeSeparators(journal_path(results_path)), reason);
+}
+
 // Applies the journal of the results file open as fd, whose flock the caller holds.
 std::optional<QString> apply_journal(int fd, const QString& results_path)
 {
@@ -252,15 +260,15 @@ std::optional<QString> apply_journal(int fd, const QString& results_path)
     if (opened.fd < 0) {
         if (opened.error == ENOENT)
             return std::nullopt;
-        return opened.reason;
+        return journal_reason(results_path, opened.reason);
     }
     Descriptor journal(opened.fd);
     const auto length = file_size(journal.get());
     if (!length)
-        return errno_text(errno);
+        return journal_reason(results_path, errno_text(errno));
     const auto bytes = read_at(journal.get(), 0, std::min(*length, journal_limit));
     if (!bytes)
-        return errno_text(errno);
+        return journal_reason(results_path, errno_text(errno));
 
     if (const auto entry = parse_journal(*bytes)) {
         const auto size = file_size(fd);
@@ -273,7 +281,7 @@ std::optional<QString> apply_journal(int fd, const QString& results_path)
             return errno_text(errno);
     }
     if (::unlink(name.constData()) != 0)
-        return errno_text(errno);
+        return journal_reason(results_path, errno_text(errno));
     return sync_folder_of(results_path);
 }
 
@@ -285,12 +293,12 @@ std::optional<QString> write_journal(const QString& results_path, qint64 start,
     const QByteArray name = QFile::encodeName(journal_path(results_path));
     const Opened opened = open_regular(name, O_WRONLY | O_CREAT | O_EXCL);
     if (opened.fd < 0)
-        return opened.reason;
+        return journal_reason(results_path, opened.reason);
     Descriptor journal(opened.fd);
     std::optional<QString> failure;
     if (!write_all_at(journal.get(), journal_bytes(start, batch), 0) ||
         ::fdatasync(journal.get()) != 0)
-        failure = errno_text(errno);
+        failure = journal_reason(results_path, errno_text(errno));
     else
         failure = sync_folder_of(results_path);
     if (failure)
@@ -358,7 +366,7 @@ std::optional<QString> Results_Batch::append()
         return reason;
     }
     if (::unlink(journal.constData()) != 0)
-        return errno_text(errno);
+        return journal_reason(path_, errno_text(errno));
     return sync_folder_of(path_);
 }
 
@@ -367,14 +375,15 @@ std::optional<QString> repair_results(const QString& results_path)
     const QByteArray journal = QFile::encodeName(journal_path(results_path));
     struct stat status {};
     if (::lstat(journal.constData(), &status) != 0)
-        return errno == ENOENT ? std::nullopt : std::optional(errno_text(errno));
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(journal_reason(results_path, errno_text(errno)));
     const Opened opened = open_regular(QFile::encodeName(results_path), O_RDWR);
     if (opened.fd < 0) {
         if (opened.error != ENOENT)
             return opened.reason;
         // No results file: a journal beside it cannot belong to it any more.
         if (::unlink(journal.constData()) != 0)
-            return errno_text(errno);
+            return journal_reason(results_path, errno_text(errno));
         return sync_folder_of(results_path);
     }
     Descriptor results(opened.fd);

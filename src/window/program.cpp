@@ -1,5 +1,6 @@
 #include "window/program.h"
 
+#include "common/catalogue.h"
 #include "content/bank_pack.h"
 #include "content/shipped_bank.h"
 
@@ -33,8 +34,13 @@ bool Program::load_bank(const char* program_name)
     kvizbor_init_shipped_bank();
     Bank_Error error;
     bank_ = load_program_bank(&error);
-    if (!bank_)
-        std::fprintf(stderr, "%s: %s\n", program_name, qPrintable(error_text(error)));
+    if (!bank_) {
+        // Started from a file manager or the kiosk session, nobody reads stderr: the same text
+        // goes into a box too.
+        const QString text = error_text(error);
+        std::fprintf(stderr, "%s: %s\n", program_name, qPrintable(text));
+        messages_.show(Box_Request{std::nullopt, Catalogue_Title, text, Box_Style::Stop});
+    }
     return bank_.has_value();
 }
 

@@ -21,7 +21,8 @@ class Program {
 public:
     Program(); // once the QApplication exists
 
-    // Loads the compiled-in bank; prints the fault under the program's name and gives false.
+    // Loads the compiled-in bank; prints the fault under the program's name, shows it in a stop
+    // box and gives false.
     bool load_bank(const char* program_name);
     // The main window with the real services, before its load step.
     Test_Nach& build_window();

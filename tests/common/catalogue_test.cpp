@@ -55,6 +55,11 @@ TEST(common_catalogue, filled_in_messages_quote_the_run)
 
 TEST(common_catalogue, every_message_is_its_lines_joined_with_its_style)
 {
+    // Filling in a message says nothing on stderr: arg() warns of a line without "%1".
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.append(text); });
     for (const Catalogue_Entry& entry : catalogue_entries()) {
         const auto message = catalogue_message(entry.code, context);
         ASSERT_TRUE(message) << int(entry.code);
@@ -64,6 +69,8 @@ TEST(common_catalogue, every_message_is_its_lines_joined_with_its_style)
             EXPECT_EQ(message->text, joined(entry)) << int(entry.code);
         }
     }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
     EXPECT_EQ(catalogue_message(10, context)->style, Box_Style::Stop);
     EXPECT_EQ(catalogue_message(2, context)->style, Box_Style::Yes_No);
     EXPECT_EQ(Catalogue_Title, QStringLiteral("Квизбор"));

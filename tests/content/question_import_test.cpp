@@ -319,6 +319,8 @@ const Fault_Case fault_cases[] = {
     {"a faulty percentage", Gift, "Q {~%половин%a =b}", 2, 1, "процентът"},
     {"text before the first answer", Gift, "Q {a =b ~c}", 3, 1, "започва с = (верен) или ~"},
     {"not UTF-8", Gift, "Q {=a ~b}\n\xE0\xE1 {=a ~b}", 2, 2, "UTF-8"},
+    {"windows-1251 from the first line", Aiken, "\xC2\xFA\xEF\xF0\xEE\xF1\nA. 1\nB. 2\nANSWER: A",
+     2, 1, "вероятно е в windows-1251; запишете го като UTF-8"},
     {"aiken without ANSWER", Aiken, "Q\nA. 1\nB. 2\n\nR\nA. 1\nB. 2\nANSWER: A", 2, 1,
      "няма ред ANSWER:"},
     {"aiken ANSWER beyond the options", Aiken, "Q\nA. 1\nB. 2\nANSWER: C", 2, 4, "от A до B"},
@@ -328,6 +330,36 @@ const Fault_Case fault_cases[] = {
 };
 
 class import_fault : public testing::TestWithParam<Fault_Case> {};
+
+// The letters of a Bulgarian text as windows-1251 saves them; the rest is ASCII.
+QByteArray windows_1251(const QByteArray& utf8)
+{
+    QByteArray bytes;
+    for (const QChar c : QString::fromUtf8(utf8))
+        bytes += c >= u'А' && c <= u'я' ? char(0xC0 + (c.unicode() - u'А')) : c.toLatin1();
+    return bytes;
+}
+
+// A whole file saved in windows-1251 is one fault at its first letter, with none that follow
+// from lines read as empty (a weight without a question, too few questions).
+TEST(import_fault_file, a_windows_1251_file_is_one_fault)
+{
+    const struct {
+        Question_Format format;
+        QByteArray text;
+        int line;
+    } cases[] = {
+        {Gift, "// weight: 2\n" + gift_filler(2, 5), 3},
+        {Aiken, aiken_filler(2, 5), 2},
+    };
+    for (const auto& c : cases) {
+        const Import_Result result = import_text(c.format, windows_1251(c.text));
+        ASSERT_EQ(result.faults.size(), 1u) << faults_text(result.faults).toStdString();
+        EXPECT_EQ(result.faults[0].line, c.line);
+        EXPECT_TRUE(result.faults[0].text.contains(QStringLiteral("ред %1 е първият").arg(c.line)))
+            << result.faults[0].text.toStdString();
+    }
+}
 
 TEST_P(import_fault, names_its_line)
 {

@@ -11,8 +11,9 @@ wrong, never passes a failed write over in silence and never breaks the results 
   full-disk          a real full disk (a small ext4 image, loop-mounted; skipped where mounting
                      is not allowed): the same with ENOSPC
   special-files      a symbolic link (to a file outside the folder, or to nowhere), a FIFO or a
-                     folder in place of the results or the lock file: refused with a message
-                     that names the file, never followed, never waited on
+                     folder in place of the results file, the lock file or the results file's
+                     journal: refused with a message that names that file, never followed,
+                     never waited on
 
 Permission bits do not stop root: as root the two read-only cases run the driver as the user
 nobody (setpriv); where that is not possible they are skipped (exit status 77).
@@ -207,17 +208,21 @@ NOT_REGULAR = "а не обикновен файл"
 
 
 def special_files(options):
-    """Each special file in place of the results or the lock file, in a folder of its own."""
+    """Each special file in place of the results, the lock file or the journal beside earlier
+    results, in a folder of its own."""
     made, faults = [], []
-    for role in ("results", "lock"):
+    for role in ("results", "lock", "journal"):
         for kind in ("symlink", "dangling-symlink", "fifo", "folder"):
             folder = Folder(options, f"special-{role}-{kind}")
             attempt = attempt_for()
+            # A journal with no results file is only a leftover, removed at the start.
+            before = earlier_results(options, folder)[1] if role == "journal" else None
             folder.configure(attempt)
             outside = os.path.join(os.path.dirname(folder.path), "outside.txt")
             with open(outside, "wb") as f:
                 f.write(b"not the program's\r\n")
-            name = attempt.results_name if role == "results" else SHIPPED.test_id + ".0AS"
+            name = {"results": attempt.results_name, "lock": SHIPPED.test_id + ".0AS",
+                    "journal": attempt.results_name + ".JNL"}[role]
             path = folder.file(name)
             {"symlink": lambda: os.symlink(outside, path),
              "dangling-symlink": lambda: os.symlink(outside + ".missing", path),
@@ -227,6 +232,8 @@ def special_files(options):
             where = f"{kind} as the {role} file"
             try:
                 check_special(options, folder, attempt, role, kind, path, outside, where)
+                if before is not None and folder.read(attempt.results_name) != before:
+                    raise Fault(f"{where}: the earlier results changed")
                 made.append(where)
             except (Fault, Broken_Results) as fault:
                 faults.append(str(fault))
@@ -245,7 +252,7 @@ def check_special(options, folder, attempt, role, kind, path, outside, where):
     messages = [e for e in run.events if e["event"] == "message" and e["code"] is None]
     if not messages or any(path not in m["text"] or NOT_REGULAR not in m["text"] for m in messages):
         raise Fault(f"{where}: no message that names the file and why: {messages}")
-    if role == "results" and (status != 0 or not run.ended_in_order()):
+    if role != "lock" and (status != 0 or not run.ended_in_order()):
         raise Fault(f"{where}: the run did not end in order: status {status}")
     if role == "lock" and status != 73:
         raise Fault(f"{where}: the start ended with status {status}, not 73")

@@ -7,7 +7,8 @@
     is named after it;
   - the driver runs the packed test: it shows the imported questions, and the results file holds
     the keys and weights of the GIFT file, byte for byte the results of the bank folder itself;
-  - a packed program with one byte changed or cut short stops with its message and leaves the
+  - a packed program with one byte changed or cut short stops with its message, on stderr and
+    in a stop box (answered with xdotool where the test runs under xvfb-run), and leaves the
     TEST folder as it was;
   - the pictures of a bank go into the pack: the test bank of pictures shows the same on every
     question, packed or as a folder;
@@ -28,6 +29,7 @@ TEST_ID = "DROBI"
 KEYS = ["100", "110", "001", "100", "001"]
 WEIGHTS = ["1", "2", "1", "1", "1"]
 FIRST_QUESTION = " 1. Колко е 1/2 + 1/4?"
+DAMAGED = "повреден или непълен"
 SETTINGS = f"test_id = {TEST_ID}\nresults_output = 1\nmove_on_unanswered = 1\n"
 
 failures = []
@@ -68,10 +70,60 @@ def drive(options, bank, folder):
     return result.stdout.decode("utf-8")
 
 
+def wait_for(what, probe, deadline):
+    while not (result := probe()):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"gave up waiting for {what}")
+        time.sleep(0.1)
+    return result
+
+
+def run_damaged(options, path, folder, error_file):
+    """Runs a damaged pack; gives its exit status and stderr. On an X server (xvfb-run) its stop
+    box is answered with Return as a student would; offscreen nobody can answer the box, so the
+    program is ended once its message is on stderr and the status is None."""
+    on_x = options.xdotool and os.environ.get("DISPLAY")
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb" if on_x else "offscreen")
+    with open(error_file, "wb") as errors:
+        program = subprocess.Popen([path], cwd=folder, env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=errors)
+    read = lambda: open(error_file, encoding="utf-8", errors="replace").read()
+    deadline = time.monotonic() + 60
+    try:
+        if not on_x:
+            wait_for("the message on stderr", lambda: DAMAGED in read() or program.poll() is not None,
+                     deadline)
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+                return None, read()
+            return program.returncode, read()
+        boxes = lambda: subprocess.run([options.xdotool, "search", "--onlyvisible", "--name", "^Квизбор$"],
+                                       capture_output=True, text=True).stdout.split()
+        box = wait_for("the stop box", lambda: boxes() or program.poll() is not None, deadline)
+        if box is True:
+            return f"{program.returncode} without a box", read()
+        closed = lambda: program.poll() is not None or box[0] not in boxes()
+        while not closed():  # a key sent while the focus still moves may be lost: again
+            subprocess.run([options.xdotool, "windowfocus", "--sync", box[0], "key", "Return"],
+                           capture_output=True, timeout=20)
+            try:
+                wait_for("the box to close", closed, min(deadline, time.monotonic() + 5))
+            except TimeoutError:
+                if time.monotonic() > deadline:
+                    raise
+        return program.wait(timeout=60), read()
+    except TimeoutError as error:
+        program.kill()
+        program.wait()
+        return f"{error}", read()
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("bank-tool", "program", "drive", "cfg", "work", "gift", "pictures-bank"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--xdotool", help="answer the stop boxes on the X server of DISPLAY")
     options = parser.parse_args()
     work = options.work
     shutil.rmtree(work, ignore_errors=True)
@@ -127,13 +179,12 @@ def main():
         open(path, "wb").write(data)
         os.chmod(path, 0o755)
         folder = fresh_test_folder(work, kind, options.cfg)
-        result = run([path], cwd=folder, env=environment)
-        message = result.stderr.decode("utf-8", "replace")
-        check(result.returncode == 70 and "повреден или непълен" in message,
-              f"the {kind} pack ended with {result.returncode}: {message}")
+        status, message = run_damaged(options, path, folder, os.path.join(work, kind + ".err"))
+        check(status in ((70,) if options.xdotool else (70, None)) and DAMAGED in message,
+              f"the {kind} pack ended with {status}: {message}")
         check(os.listdir(folder) == [TEST_ID + ".CFG"], f"the {kind} pack left {os.listdir(folder)}")
         driven = run([options.drive, "--bank", path], input=b"start\n", cwd=folder)
-        check(driven.returncode == 2 and "повреден или непълен" in driven.stderr.decode(),
+        check(driven.returncode == 2 and DAMAGED in driven.stderr.decode(),
               f"the driver took the {kind} pack: {driven.returncode}")
 
     # The pictures travel with the pack: every question's picture state is the same.

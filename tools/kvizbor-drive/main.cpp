@@ -28,11 +28,14 @@ struct Options {
 };
 
 constexpr char usage_text[] =
-    "usage: kvizbor-drive [--bank DIR] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--screen WxH]\n"
+    "usage: kvizbor-drive [--bank DIR|PROGRAM] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS]\n"
+    "                     [--screen WxH]\n"
     "Runs kvizbor's main window on the offscreen platform from a script read on standard input\n"
     "and writes its events to standard output, one JSON object a line "
     "(tools/kvizbor-drive/README.md).\n"
-    "  --bank DIR      the question bank folder instead of the compiled-in bank\n"
+    "  --bank DIR|PROGRAM\n"
+    "                  the question bank folder, or a program packed by kvizbor-bank pack,\n"
+    "                  instead of the compiled-in bank\n"
     "  --seed N        the seed of the random order\n"
     "  --clock TIME    a fixed date and time of day instead of the real clock\n"
     "  --screen WxH    the size of the screen in pixels (800x600)\n";
