@@ -177,5 +177,5 @@ run_in classroom start '
   wait "$program" || true
   echo "kvizbor started from /root with its settings in /TEST"'
 release
-echo "check-fresh: the README's test command and the package build took $((built - started)) s in a fresh Debian 12;" \
+echo "check-fresh: the README's two commands and the package build took $((built - started)) s in a fresh Debian 12;" \
   "$package installs and starts in another ($((SECONDS - built)) s)"
