@@ -2,7 +2,6 @@
 
 #include "results_lines.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -34,12 +33,8 @@ TEST(report_tables, cells_of_every_kind)
                                   QStringLiteral("12")},
                                  100, {{"0100", "0100", "0.5", 30}, {"1100", "1000", "1", 0}});
     bytes += test::header_bytes(u',', QTime(11, 0, 0));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    std::vector<Read_Attempt> attempts;
-    std::vector<Read_Problem> problems;
-    read_results(buffer, QStringLiteral("klas/ZX_TEMA500.CSV"), {}, attempts, problems);
-    group_attempts(attempts);
+    const auto [attempts, problems] =
+        test::read_bytes(bytes, QStringLiteral("klas/ZX_TEMA500.CSV"));
     ASSERT_TRUE(problems.empty());
     const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
 
@@ -105,12 +100,7 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
                      u',', {QString::fromUtf8(c.name), QStringLiteral("10а"), QStringLiteral("7")},
                      100, {{"0100", "0100", "1", 5, c.help}});
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    std::vector<Read_Attempt> attempts;
-    std::vector<Read_Problem> problems;
-    read_results(buffer, QStringLiteral("ZX_TEMA500.CSV"), {}, attempts, problems);
-    group_attempts(attempts);
+    const auto [attempts, problems] = test::read_bytes(bytes);
     ASSERT_EQ(attempts.size(), std::size(cases));
     const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
     QTemporaryDir temporary;

@@ -1,11 +1,15 @@
 #pragma once
-// Results files made by the program's own writer, for the tests of their reader.
+// Results files made by the program's own writer, and what the reader makes of them, for the
+// tests of the report.
 
 #include "grading/results.h"
+#include "report/results_reader.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <vector>
@@ -45,6 +49,39 @@ inline QByteArray records_bytes(QChar separator, const Registered_Student& stude
              i < arguments.size() ? arguments[i] : std::nullopt});
     }
     return results_records_bytes(separator, records);
+}
+
+struct Read {
+    std::vector<Read_Attempt> attempts;
+    std::vector<Read_Problem> problems;
+
+    QString problem_lines() const
+    {
+        QStringList lines;
+        for (const Read_Problem& p : problems)
+            lines.append(QStringLiteral("%1:%2: %3").arg(p.file).arg(p.line).arg(p.text));
+        return lines.join(u'\n');
+    }
+};
+
+inline Read read_files(const std::vector<std::pair<QString, QByteArray>>& files,
+                       bool arguments = true)
+{
+    Read read;
+    for (const auto& [name, bytes] : files) {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        read_results(buffer, name, Reader_Options{arguments, 50}, read.attempts, read.problems);
+    }
+    group_attempts(read.attempts);
+    return read;
+}
+
+inline Read read_bytes(const QByteArray& bytes,
+                       const QString& name = QStringLiteral("ZX_TEMA500.CSV"))
+{
+    return read_files({{name, bytes}});
 }
 
 } // namespace kvizbor::test

@@ -3,7 +3,6 @@
 #include "common/code_page.h"
 #include "results_lines.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -16,38 +15,10 @@ namespace {
 
 using test::Fixture_Question;
 using test::header_bytes;
+using test::Read;
+using test::read_bytes;
+using test::read_files;
 using test::records_bytes;
-
-struct Read {
-    std::vector<Read_Attempt> attempts;
-    std::vector<Read_Problem> problems;
-
-    QString problem_lines() const
-    {
-        QStringList lines;
-        for (const Read_Problem& p : problems)
-            lines.append(QStringLiteral("%1:%2: %3").arg(p.file).arg(p.line).arg(p.text));
-        return lines.join(u'\n');
-    }
-};
-
-Read read_files(const std::vector<std::pair<QString, QByteArray>>& files, bool arguments = true)
-{
-    Read read;
-    for (const auto& [name, bytes] : files) {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        read_results(buffer, name, Reader_Options{arguments, 50}, read.attempts, read.problems);
-    }
-    group_attempts(read.attempts);
-    return read;
-}
-
-Read read_bytes(const QByteArray& bytes, const QString& name = QStringLiteral("ZX_TEMA500.CSV"))
-{
-    return read_files({{name, bytes}});
-}
 
 const Registered_Student ivan{QStringLiteral("Иванов, Петър"), QStringLiteral("10а"),
                               QStringLiteral(" 7")};

@@ -2,8 +2,6 @@
 
 #include "results_lines.h"
 
-#include <QBuffer>
-
 #include <gtest/gtest.h>
 
 namespace kvizbor {
@@ -106,14 +104,9 @@ std::vector<Read_Attempt> read_fixture(std::span<const Fixture_Attempt> attempts
                      u',', {QStringLiteral("Ученик"), QStringLiteral("9в"), QStringLiteral("1")},
                      a.percent, questions);
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    std::vector<Read_Attempt> read;
-    std::vector<Read_Problem> problems;
-    read_results(buffer, QStringLiteral("ZX_TEMA500.CSV"), {}, read, problems);
-    group_attempts(read);
-    EXPECT_TRUE(problems.empty());
-    return read;
+    test::Read read = test::read_bytes(bytes);
+    EXPECT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
+    return read.attempts;
 }
 
 Test_Statistics statistics_of(std::span<const Fixture_Attempt> attempts, int unfinished = 0)
