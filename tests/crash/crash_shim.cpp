@@ -12,6 +12,9 @@
 //                            eio-on | enospc-on (call N and every later one fail), pause
 //                            (call N waits, before it is made, until the file named by
 //                            KVIZBOR_CRASH_RESUME exists)
+//   KVIZBOR_CRASH_KILL_AT    a later call number M, with KVIZBOR_CRASH_KILL_HOW before | after:
+//                            SIGKILL at call M as well, so that a run can be killed on the way
+//                            its failed call N sent it
 //   KVIZBOR_CRASH_SNAPSHOTS  folder for the durable states: after each fsync or fdatasync the
 //                            synced file's content as "N.INODE", and a line in "index":
 //                            "N data INODE NAME" or "N dir NAME=INODE ..."
@@ -61,6 +64,8 @@ struct Config {
     int log = -1;
     long at = 0;
     How how = How::none;
+    long kill_at = 0;
+    bool kill_before = false;
     int error = 0;
     std::string snapshots;
     std::string resume;
@@ -105,6 +110,10 @@ const Config& config()
             c.how = How::fail_on;
         else if (how == "pause")
             c.how = How::pause;
+        if (const char* kill_at = std::getenv("KVIZBOR_CRASH_KILL_AT"))
+            c.kill_at = std::atol(kill_at);
+        if (const char* kill_how = std::getenv("KVIZBOR_CRASH_KILL_HOW"))
+            c.kill_before = std::strcmp(kill_how, "before") == 0;
         if (const char* resume = std::getenv("KVIZBOR_CRASH_RESUME"))
             c.resume = resume;
         c.error = how.rfind("enospc", 0) == 0 ? ENOSPC : EIO;
@@ -187,9 +196,7 @@ Verdict count(const char* op, const std::string& name, long bytes = -1)
     log_line(std::to_string(verdict.number) + " " + op + " " + name +
              (bytes >= 0 ? " " + std::to_string(bytes) : std::string()) + "\n");
     const Config& c = config();
-    if (c.at == 0)
-        return verdict;
-    if (verdict.number == c.at) {
+    if (c.at != 0 && verdict.number == c.at) {
         switch (c.how) {
         case How::before: verdict.kill_before = true; break;
         case How::after: verdict.kill_after = true; break;
@@ -205,9 +212,11 @@ Verdict count(const char* op, const std::string& name, long bytes = -1)
             break;
         case How::none: break;
         }
-    } else if (verdict.number > c.at && c.how == How::fail_on) {
+    } else if (c.at != 0 && verdict.number > c.at && c.how == How::fail_on) {
         verdict.fail = c.error;
     }
+    if (c.kill_at != 0 && verdict.number == c.kill_at)
+        (c.kill_before ? verdict.kill_before : verdict.kill_after) = true;
     if (verdict.kill_before)
         die();
     return verdict;

@@ -6,7 +6,11 @@ its file calls and then once for every call N, and checks what each run leaves b
                                   for each kill also the power cut after call N (only what had
                                   been synced is kept) and, for each new state a kill left with a
                                   journal, a repair that is itself killed at each of its calls
-  crash_test.py faults SHAPE ...  call N fails with EIO or ENOSPC, once or from then on
+  crash_test.py faults SHAPE ...  call N fails with EIO or ENOSPC, once or from then on; after a
+                                  single failure the run is also killed before and after each
+                                  call of the way that failure sent it (the cut back, the
+                                  journal's removal, the retry) until it again makes the clean
+                                  run's last calls
   crash_test.py race SHAPE ...    two copies whose start-ups cross at the lock file
 
 After every crash the next start repairs the results file, and then:
@@ -16,7 +20,9 @@ After every crash the next start repairs the results file, and then:
   - the next start stops with message 10 exactly when the run had taken the lock and not yet
     finished it; a second start changes nothing (the repair is idempotent).
 After every fault: the same file rule; a run that did not save everything said so and leaves
-the lock empty for the teacher; after a single fault the retry saved it all.
+the lock empty for the teacher; after a single fault the retry saved it all. After a kill that
+followed a single fault: the rules of the kills, where what the run had done is read from its
+calls that were made and did not fail.
 """
 import argparse
 import json
@@ -90,6 +96,14 @@ class Call:
         self.number, self.op, self.name = int(parts[0]), parts[1], parts[2]
         self.bytes = int(parts[3]) if len(parts) > 3 else None
 
+    def what(self):
+        return self.op, self.name, self.bytes
+
+
+def read_calls(log):
+    with open(log) as f:
+        return [Call(line) for line in f]
+
 
 class Tester:
     def __init__(self, options, shape):
@@ -106,6 +120,7 @@ class Tester:
         with open(made, "rb") as f:
             self.config = f.read()
         self.seen, self.mutex, self.repair_kills = set(), threading.Lock(), 0
+        self.faulted = {}  # (number, how) of a single fault: the calls of that run
         self.earlier = b""
         if shape.pages:
             folder = self.folder("earlier")
@@ -116,9 +131,10 @@ class Tester:
                 if status != 0:
                     raise SystemExit(f"the earlier attempts of {shape.name} did not end in order")
 
-    def first_of(self, state):
-        """Whether no crash point left this folder state before; many leave the same."""
-        key = tuple(sorted((name, data) for name, (_, data) in state.items()))
+    def first_of(self, state, expected=()):
+        """Whether no crash point left this folder state before (with this expected outcome);
+        many leave the same."""
+        key = (tuple(sorted((name, data) for name, (_, data) in state.items())), expected)
         with self.mutex:
             first = key not in self.seen
             self.seen.add(key)
@@ -180,8 +196,7 @@ class Tester:
         if os.path.exists(log):
             os.remove(log)
         status, events = self.drive(folder, commands, {"KVIZBOR_CRASH_LOG": log})
-        with open(log) as f:
-            return [Call(line) for line in f], status, events
+        return read_calls(log), status, events
 
     def next_start(self, folder):
         status, events = self.drive(folder, ["start", SYNC, "quit"])
@@ -354,7 +369,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     if os.path.exists(log):
         os.remove(log)
     tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_LOG": log})
-    repair_calls = [Call(line) for line in open(log)]
+    repair_calls = read_calls(log)
     with tester.mutex:
         tester.repair_kills += 2 * len(repair_calls)
     faults = []
@@ -386,7 +401,14 @@ def fault_at(tester, worker, calls, point):
     number, how = point
     folder = tester.folder(f"fault-{worker}")
     tester.reset(folder)
-    status, events = tester.drive(folder, s.commands("Yes Yes"), {"KVIZBOR_CRASH_AT": number, "KVIZBOR_CRASH_HOW": how})
+    log = os.path.join(os.path.dirname(folder), "calls.log")
+    if os.path.exists(log):
+        os.remove(log)
+    status, events = tester.drive(folder, s.commands("Yes Yes"),
+                                  {"KVIZBOR_CRASH_AT": number, "KVIZBOR_CRASH_HOW": how, "KVIZBOR_CRASH_LOG": log})
+    if not how.endswith("-on"):
+        with tester.mutex:
+            tester.faulted[point] = read_calls(log)
     boxes = [e for e in events if e["event"] == "message"]
     told = [e for e in boxes if (e.get("text") or "").startswith(FAILED_WRITE) or e.get("style") == 16
             or e.get("code") in (1, 10)]
@@ -408,6 +430,93 @@ def fault_at(tester, worker, calls, point):
             raise Broken_Results(f"after one failed call and its retry the file gained {added!r} only")
     except Broken_Results as fault:
         return [f"{how} at call {number} ({calls[number - 1].op} {calls[number - 1].name}): {fault}"]
+    return []
+
+
+def file_effects(tester, calls, run, fault, made):
+    """What the first `made` calls of a run leave, read from those of them that did not fail (the
+    call `fault`): the lock file's content (None: not there, b"": taken and not finished), the batch
+    whose journal is there, and the batches written to the results file."""
+    s = tester.shape
+    journal = s.results_name + ".JNL"
+    _, _, commits = landmarks(tester, calls)
+    by_journal = {c.bytes: k for k, c in zip("HR", commits)}
+    by_write = {c.bytes: k for k, c in zip("HR", (c for c in calls if c.name == s.results_name and c.op in ("write", "pwrite")))}
+    lock, journaled, written = None, None, []
+    for c in run[:made]:
+        if c.number == fault:
+            continue
+        if c.name == s.lock_name:
+            lock = {"open": b"" if lock is None else lock, "write": b"line", "pwrite": b"line", "unlink": None}.get(c.op, lock)
+        elif c.name == journal and c.op in ("write", "pwrite"):
+            journaled = by_journal[c.bytes]
+        elif c.name == journal and c.op == "unlink":
+            journaled = None
+        elif c.name == s.results_name and c.op in ("write", "pwrite") and by_write[c.bytes] not in written:
+            written.append(by_write[c.bytes])
+        elif c.name == s.results_name and c.op == "ftruncate" and journaled in written:
+            written.remove(journaled)  # cut back to the length the journal recorded
+    return lock, journaled, tuple(written)
+
+
+def undo_points(tester, calls, faulted):
+    """The kill points of the runs with a single fault: each call after the failed one up to the
+    first from which the run makes the clean run's last calls, starting from what the clean run
+    had left at that point; from there on its kill points are the clean run's, which the kills
+    have. A fault whose run makes the same calls as one already taken (the other error) adds none."""
+    clean = [c.what() for c in calls]
+    points, seen = [], set()
+    for (number, how), run in sorted(faulted.items()):
+        made = [c.what() for c in run]
+        if (number, tuple(made)) in seen:
+            continue
+        seen.add((number, tuple(made)))
+        common = 0
+        while common < min(len(made), len(clean)) and made[-1 - common] == clean[-1 - common]:
+            common += 1
+        rejoin = max(len(made) - common, number)  # index in run of the first call of the clean end
+        while rejoin < len(made) and file_effects(tester, calls, run, number, rejoin) != file_effects(
+                tester, calls, calls, None, rejoin - (len(made) - len(clean))):
+            rejoin += 1
+        points += [(number, how, c.number, kill) for c in run[number:rejoin + 1] for kill in ("before", "after")]
+    return points
+
+
+def made_by(tester, calls, run, fault, at, kill):
+    """What the calls of a run made before its kill (before | after call `at`) leave for the next
+    start: whether it stops with message 10, and the batches the results file holds once a
+    journal left is applied."""
+    lock, journaled, written = file_effects(tester, calls, run, fault, at if kill == "after" else at - 1)
+    return lock == b"", "".join(k for k in "HR" if k in written or k == journaled)
+
+
+def kill_after_fault(tester, worker, calls, point):
+    """The run with a single fault at call `number`, killed at a later call; the checks of a kill."""
+    s = tester.shape
+    number, how, at, kill = point
+    run = tester.faulted[(number, how)]
+    where = f"{how} at call {number} ({run[number - 1].op} {run[number - 1].name}), " \
+            f"kill {kill} call {at} ({run[at - 1].op} {run[at - 1].name})"
+    folder = tester.folder(f"undo-{worker}")
+    tester.reset(folder)
+    log = os.path.join(os.path.dirname(folder), "calls.log")
+    if os.path.exists(log):
+        os.remove(log)
+    status, _ = tester.drive(folder, s.commands("Yes Yes"),
+                             {"KVIZBOR_CRASH_AT": number, "KVIZBOR_CRASH_HOW": how, "KVIZBOR_CRASH_KILL_AT": at,
+                              "KVIZBOR_CRASH_KILL_HOW": kill, "KVIZBOR_CRASH_LOG": log})
+    if status != -9 or [c.what() for c in read_calls(log)] != [c.what() for c in run[:at]]:
+        return [f"{where}: the run did not make the calls of the faulted run up to the kill (status {status})"]
+    expect_10, due = made_by(tester, calls, run, number, at, kill)
+    if not tester.first_of(folder_state(folder), (expect_10, due)):
+        return []
+    try:
+        tester.start_twice(folder, expect_10)
+        added = tester.added(folder, tester.earlier)
+        if added != due:
+            raise Broken_Results(f"the file gained {added!r}, the calls made before the kill left {due!r}")
+    except Broken_Results as fault:
+        return [f"{where}: {fault}"]
     return []
 
 
@@ -478,6 +587,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--killed-repairs", action="store_true", help="also kill each repair at each of its calls")
+    parser.add_argument("--undo-kills", action="store_true",
+                        help="faults: also kill each run with a single fault on the way the fault sent it")
     options = parser.parse_args()
     for path in ("drive", "cfg", "shim", "bank70", "work"):
         setattr(options, path, os.path.abspath(getattr(options, path)))
@@ -499,21 +610,29 @@ def main():
         points = [(c.number, how) for c in calls for how in variants]
         check = fault_at
 
-    def work(worker):
-        found = []
-        for point in points[worker::options.jobs]:
-            try:
-                found += check(tester, worker, calls, point)
-            except Broken_Results as fault:
-                found.append(f"{point}: {fault}")
-        return found
+    def run(points, check):
+        def work(worker):
+            found = []
+            for point in points[worker::options.jobs]:
+                try:
+                    found += check(tester, worker, calls, point)
+                except Broken_Results as fault:
+                    found.append(f"{point}: {fault}")
+            return found
 
-    with ThreadPoolExecutor(options.jobs) as pool:
-        faults = [f for found in pool.map(work, range(options.jobs)) for f in found]
+        with ThreadPoolExecutor(options.jobs) as pool:
+            return [f for found in pool.map(work, range(options.jobs)) for f in found]
+
+    faults = run(points, check)
     kinds = sorted({c.op for c in calls})
     print(f"{shape.name}: {len(calls)} file calls ({', '.join(kinds)}), "
           f"{len(points)} {'crash points' if mode_is_kills else 'faults'} tried"
           f"{f' (and {tester.repair_kills} kills of the repairs)' if tester.repair_kills else ''}, {len(faults)} found")
+    if not mode_is_kills and options.undo_kills:
+        later = undo_points(tester, calls, tester.faulted)
+        undo_faults = run(later, kill_after_fault)
+        print(f"{shape.name}: {len(later)} kills on the way of a single fault tried, {len(undo_faults)} found")
+        faults += undo_faults
     for fault in faults:
         print("FAULT", fault)
     sys.exit(1 if faults else 0)
