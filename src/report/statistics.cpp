@@ -86,17 +86,23 @@ Figure efficiency_of(std::span<const double> x, std::span<const double> y)
     return co_deviation(x, y) / largest;
 }
 
+// The sum of ((v - mean) / sd)^power over values whose sd is defined and not 0.
+double standardized_power_sum(std::span<const double> values, int power)
+{
+    const double m = plain_mean(values);
+    const double s = *sd_of(values);
+    double sum = 0.0;
+    for (const double v : values)
+        sum += std::pow((v - m) / s, power);
+    return sum;
+}
+
 Figure skewness_of(std::span<const double> values)
 {
     const double n = double(values.size());
     if (values.size() < 3 || all_equal(values))
         return std::nullopt;
-    const double m = plain_mean(values);
-    const double s = *sd_of(values);
-    double sum = 0.0;
-    for (const double v : values)
-        sum += std::pow((v - m) / s, 3);
-    return n / ((n - 1) * (n - 2)) * sum;
+    return n / ((n - 1) * (n - 2)) * standardized_power_sum(values, 3);
 }
 
 Figure kurtosis_of(std::span<const double> values)
@@ -104,12 +110,7 @@ Figure kurtosis_of(std::span<const double> values)
     const double n = double(values.size());
     if (values.size() < 4 || all_equal(values))
         return std::nullopt;
-    const double m = plain_mean(values);
-    const double s = *sd_of(values);
-    double sum = 0.0;
-    for (const double v : values)
-        sum += std::pow((v - m) / s, 4);
-    return n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * sum -
+    return n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * standardized_power_sum(values, 4) -
            3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
 }
 

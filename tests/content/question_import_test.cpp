@@ -58,6 +58,16 @@ QString faults_text(const std::vector<Bank_Error>& faults)
     return lines.join(u'\n');
 }
 
+// A case's description as a test name: every character but letters and digits becomes '_'.
+template <typename Case> std::string test_name(const testing::TestParamInfo<Case>& test)
+{
+    std::string name = test.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 struct Construct_Case {
     const char* name;
     Question_Format format;
@@ -279,13 +289,7 @@ TEST_P(import_construct, reads_the_question)
 }
 
 INSTANTIATE_TEST_SUITE_P(gift_and_aiken, import_construct, testing::ValuesIn(construct_cases),
-                         [](const testing::TestParamInfo<Construct_Case>& test) {
-                             std::string name = test.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         test_name<Construct_Case>);
 
 struct Fault_Case {
     const char* name;
@@ -379,13 +383,7 @@ TEST_P(import_fault, names_its_line)
 }
 
 INSTANTIATE_TEST_SUITE_P(gift_and_aiken, import_fault, testing::ValuesIn(fault_cases),
-                         [](const testing::TestParamInfo<Fault_Case>& test) {
-                             std::string name = test.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         test_name<Fault_Case>);
 
 TEST(import_count, five_to_seventy_questions)
 {

@@ -100,6 +100,14 @@ class Call:
         return self.op, self.name, self.bytes
 
 
+def empty_call_log(folder):
+    """The shim's log of the calls of a run in folder, removed before the run."""
+    log = os.path.join(os.path.dirname(folder), "calls.log")
+    if os.path.exists(log):
+        os.remove(log)
+    return log
+
+
 def read_calls(log):
     with open(log) as f:
         return [Call(line) for line in f]
@@ -192,9 +200,7 @@ class Tester:
             prepare()
         else:
             self.reset(folder, results)
-        log = os.path.join(os.path.dirname(folder), "calls.log")
-        if os.path.exists(log):
-            os.remove(log)
+        log = empty_call_log(folder)
         status, events = self.drive(folder, commands, {"KVIZBOR_CRASH_LOG": log})
         return read_calls(log), status, events
 
@@ -365,9 +371,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     s = tester.shape
     folder = tester.folder(f"repair-{worker}")
     restore(folder, killed_state)
-    log = os.path.join(os.path.dirname(folder), "calls.log")
-    if os.path.exists(log):
-        os.remove(log)
+    log = empty_call_log(folder)
     tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_LOG": log})
     repair_calls = read_calls(log)
     with tester.mutex:
@@ -401,9 +405,7 @@ def fault_at(tester, worker, calls, point):
     number, how = point
     folder = tester.folder(f"fault-{worker}")
     tester.reset(folder)
-    log = os.path.join(os.path.dirname(folder), "calls.log")
-    if os.path.exists(log):
-        os.remove(log)
+    log = empty_call_log(folder)
     status, events = tester.drive(folder, s.commands("Yes Yes"),
                                   {"KVIZBOR_CRASH_AT": number, "KVIZBOR_CRASH_HOW": how, "KVIZBOR_CRASH_LOG": log})
     if not how.endswith("-on"):
@@ -499,9 +501,7 @@ def kill_after_fault(tester, worker, calls, point):
             f"kill {kill} call {at} ({run[at - 1].op} {run[at - 1].name})"
     folder = tester.folder(f"undo-{worker}")
     tester.reset(folder)
-    log = os.path.join(os.path.dirname(folder), "calls.log")
-    if os.path.exists(log):
-        os.remove(log)
+    log = empty_call_log(folder)
     status, _ = tester.drive(folder, s.commands("Yes Yes"),
                              {"KVIZBOR_CRASH_AT": number, "KVIZBOR_CRASH_HOW": how, "KVIZBOR_CRASH_KILL_AT": at,
                               "KVIZBOR_CRASH_KILL_HOW": kill, "KVIZBOR_CRASH_LOG": log})
