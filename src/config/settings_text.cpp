@@ -254,9 +254,10 @@ std::vector<Settings_Message> advice_on(const Config_Content& content,
     const int min_questions = value(setting::min_questions);
     const bool this_test =
         known && content.texts[0].compare(known->test_id, Qt::CaseInsensitive) == 0;
-    if (min_questions != 0 && min_questions < 5)
-        say(setting::min_questions,
-            QStringLiteral("%1 е под 5: програмата брои 5").arg(min_questions));
+    if (min_questions != 0 && min_questions < Fewest_Questions)
+        say(setting::min_questions, QStringLiteral("%1 е под %2: програмата брои %2")
+                                        .arg(min_questions)
+                                        .arg(Fewest_Questions));
     else if (this_test && min_questions > known->question_count)
         say(setting::min_questions, QStringLiteral("%1 е над броя на въпросите: тестът %2 има %3 "
                                                    "въпроса и програмата брои %3")

@@ -32,10 +32,11 @@ bool breaks_line(QChar ch)
     return ch == u'\r' || ch == u'\n' || ch == u'\u0085' || ch == u'\u2028' || ch == u'\u2029';
 }
 
-// A student's text as one field of one line of the file.
+// A student's text as one field of one line of the file. Its separators turn into blanks, so
+// within the field only a ";" starts a cell.
 QString student_field(QStringView text, QChar separator)
 {
-    QString field = guard_cells(Strip_Commas(text), separator);
+    QString field = guard_cells(Strip_Commas(text), u';');
     for (QChar& ch : field) {
         if (ch == separator || breaks_line(ch))
             ch = u' ';
@@ -50,11 +51,6 @@ QString signed_decimal(double value)
         value = 0.0; // no "-0"
     const QString digits = shortest_decimal(value);
     return value >= 0.0 ? u' ' + digits : digits;
-}
-
-QString two_digits(int number)
-{
-    return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
 }
 
 } // namespace
@@ -96,11 +92,6 @@ QString Strip_Commas(QStringView text)
     return stripped;
 }
 
-QString guard_formula(QStringView text)
-{
-    return needs_guard(text) ? u'\'' + text.toString() : text.toString();
-}
-
 QString guard_cells(QStringView text, QChar separator)
 {
     QString guarded;
@@ -127,10 +118,8 @@ QString unguard_cells(QStringView text, QChar separator)
 
 QString results_header_line(QChar separator, QDate date, QTime time, QStringView Answer_Order)
 {
-    const QString date_text = two_digits(date.month()) + u'-' + two_digits(date.day()) + u'-' +
-                              QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0'));
-    const QString time_text = two_digits(time.hour()) + u':' + two_digits(time.minute()) + u':' +
-                              two_digits(time.second());
+    const QString date_text = date.toString(results_layout::date_format);
+    const QString time_text = time.toString(results_layout::time_format);
     const QStringList fields = {results_layout::header_title,
                                 QStringLiteral("клас"),
                                 QStringLiteral("№ в клас"),
@@ -162,9 +151,10 @@ QString results_question_line(QChar separator, QStringView Test_Id,
                               const Registered_Student& student, int q, int Answer_Count,
                               const Results_Question& question)
 {
-    const int shown = std::clamp(Answer_Count, 0, 6);
-    const QString answer = fixed_text(question.answer.left(shown), 6);
-    const QString key = fixed_text(question.key.left(shown), 6);
+    using namespace results_layout;
+    const int shown = std::clamp(Answer_Count, 0, code_length);
+    const QString answer = fixed_text(question.answer.left(shown), code_length);
+    const QString key = fixed_text(question.key.left(shown), code_length);
     int validity = answer == key ? 1 : -1;
     if (leading_number(answer) == 0.0)
         validity = 0;
@@ -175,11 +165,11 @@ QString results_question_line(QChar separator, QStringView Test_Id,
                                 student_field(student.name, separator),
                                 signed_text(q),
                                 answer,
-                                signed_text(validity) + u'_' + key,
+                                signed_text(validity) + code_mark + key,
                                 signed_decimal(question_weight(question.weight)),
                                 signed_text(question.Question_Seconds),
                                 signed_text(question.Answer_Tries),
-                                u'_' + fixed_text(question.Help_Status, 5)};
+                                code_mark + fixed_text(question.Help_Status, help_length)};
     return fields.join(separator);
 }
 

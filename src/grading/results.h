@@ -77,13 +77,11 @@ std::optional<QString> results_file_name(QStringView Test_Id, const Test_Setting
 // Every "," becomes a blank.
 QString Strip_Commas(QStringView text);
 
-// A leading apostrophe for a student-typed text that a spreadsheet would otherwise run as a
-// formula or take for the start of a quoted cell that runs on over the following lines: one
-// starting with "=", "+", "-", "@", their full-width forms, a tab, a CR or a double quote.
-QString guard_formula(QStringView text);
-
-// guard_formula for every cell a spreadsheet makes of a student's text: its start and each piece
-// after the file's separator or a ";" (on which Bulgarian spreadsheets split as well).
+// A leading apostrophe for every cell a spreadsheet makes of a student's text (its start and
+// each piece after the file's separator or a ";", on which Bulgarian spreadsheets split as well)
+// that it would otherwise run as a formula or take for the start of a quoted cell that runs on
+// over the following lines: one starting with "=", "+", "-", "@", their full-width forms, a tab,
+// a CR or a double quote.
 QString guard_cells(QStringView text, QChar separator);
 
 // What guard_cells made, back as the student typed it: the apostrophe at the start of each cell

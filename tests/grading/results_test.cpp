@@ -76,10 +76,10 @@ TEST(grading_results, formula_guard)
     const char16_t* guarded[] = {u"=1+1", u"+359", u"-5",  u"@SUM(A1)", u"＝1",     u"＋1",
                                  u"－1",  u"＠x",  u"\tx", u"\rx",      u"\"начало"};
     for (const char16_t* text : guarded)
-        EXPECT_EQ(guard_formula(text), u'\'' + QString::fromUtf16(text));
+        EXPECT_EQ(guard_cells(text, u','), u'\'' + QString::fromUtf16(text));
     const char16_t* kept[] = {u"Иванов", u"", u" =1", u"1=1", u"'=1", u"10а", u"с \"кавички\""};
     for (const char16_t* text : kept)
-        EXPECT_EQ(guard_formula(text), QString::fromUtf16(text));
+        EXPECT_EQ(guard_cells(text, u','), QString::fromUtf16(text));
     EXPECT_EQ(Strip_Commas(u"Иванов, Петър,"), QStringLiteral("Иванов  Петър "));
 }
 
@@ -210,7 +210,7 @@ TEST(grading_results, student_texts_stay_one_guarded_field)
         {u"Петров, Иван", u'\t', u"Петров  Иван"}, // commas go whatever the separator
         {u"\"Иван", u',', u"'\"Иван"},             // no quoted cell running on
         {u"Иван;=1+1", u',', u"Иван;'=1+1"},       // a cell of its own after ";"
-        {u"Иван\t=1", u'\t', u"Иван '=1"},
+        {u"Иван\t=1", u'\t', u"Иван =1"},          // the tab is a blank here, no cell start
     };
     for (const Case& c : cases) {
         const Registered_Student student{QString::fromUtf16(c.name), QStringLiteral("+1"),
