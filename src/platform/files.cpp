@@ -212,18 +212,6 @@ struct Journal_Entry {
     QByteArray batch;
 };
 
-QByteArray journal_bytes(qint64 start, QByteArrayView batch)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData(journal_magic.data(), journal_magic.size());
-    out << start << qint64(batch.size());
-    out.writeRawData(batch.data(), static_cast<int>(batch.size()));
-    bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
-    return bytes;
-}
-
 // Nothing when the journal is incomplete or damaged: it was never committed.
 std::optional<Journal_Entry> parse_journal(const QByteArray& bytes)
 {
@@ -324,6 +312,18 @@ QString journal_path(const QString& results_path)
     return results_path + QStringLiteral(".JNL");
 }
 
+QByteArray journal_bytes(qint64 start, QByteArrayView batch)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData(journal_magic.data(), journal_magic.size());
+    out << start << qint64(batch.size());
+    out.writeRawData(batch.data(), static_cast<int>(batch.size()));
+    bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    return bytes;
+}
+
 Results_Batch::Results_Batch(QString path, QByteArray bytes)
     : path_(std::move(path)), bytes_(std::move(bytes))
 {
@@ -416,14 +416,23 @@ Lock_File::Outcome Lock_File::create(const QString& path)
                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (made >= 0) {
             Descriptor lock(made);
-            if (!lock_exclusive(lock.get()))
-                return Outcome::Run_In_Progress;
+            if (!lock_exclusive(lock.get())) {
+                // Only a copy that looks holds it, and it stalled: our file, left empty, would
+                // read as a broken run to every later start. It goes, and the start begins again.
+                reason_ = errno == EWOULDBLOCK ? busy_text() : errno_text(errno);
+                ::unlink(name.constData());
+                continue;
+            }
             fd_ = lock.release();
             folder_synced_ = false; // sync_folder() makes the new name durable
             return Outcome::Taken;
         }
         if (errno != EEXIST) {
             reason_ = errno_text(errno);
+            // A missing or read-only folder, or one the account may not write in, stays so.
+            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EPERM ||
+                errno == EROFS)
+                return Outcome::Failed;
             QThread::msleep(100);
             continue;
         }

@@ -20,6 +20,10 @@ QString file_in_folder(const QString& folder, const QString& name);
 // The journal that guards the appends to results_path, beside it.
 QString journal_path(const QString& results_path);
 
+// The journal of the batch that goes into a results file at offset start: a mark, the offset,
+// the length, the batch and the SHA-256 of all before it. Whole, it tells a repair what to finish.
+QByteArray journal_bytes(qint64 start, QByteArrayView batch);
+
 // One batch of lines for the end of a results file. The batch is journaled before it is
 // appended (see files.cpp), so the file only ever gains it whole.
 class Results_Batch {

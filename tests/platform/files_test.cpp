@@ -129,19 +129,44 @@ TEST(platform_files, a_retry_after_a_written_batch_does_not_write_it_twice)
     EXPECT_EQ(content(path), QByteArray("header\r\nrecords\r\n"));
 }
 
-TEST(platform_files, a_journal_that_was_never_committed_is_dropped_and_the_file_kept)
+// A repair finishes a whole journal, from wherever the append stopped, and drops any other.
+TEST(platform_files, a_repair_finishes_a_whole_journal_and_drops_a_damaged_one)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("R.CSV"));
-    ASSERT_FALSE(Results_Batch(path, "earlier\r\n").append());
-    for (const QByteArray& torn : {QByteArray("KVZJRNL1"), QByteArray(200, 'x')}) {
-        QFile journal(journal_path(path));
-        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-        journal.write(torn);
-        journal.close();
-        EXPECT_FALSE(repair_results(path));
-        EXPECT_FALSE(QFileInfo::exists(journal_path(path)));
-        EXPECT_EQ(content(path), QByteArray("earlier\r\n"));
+    const QByteArray earlier("earlier\r\n");
+    const QByteArray batch("records\r\n");
+    QByteArray flipped = journal_bytes(earlier.size(), batch);
+    flipped[30] = flipped[30] ^ 1; // a byte of the batch
+    struct Case {
+        const char* name;
+        QByteArray journal;
+        QByteArray file_before;
+        QByteArray file_after;
+    };
+    const Case cases[] = {
+        {"a torn head", QByteArray("KVZJRNL1"), earlier, earlier},
+        {"no journal at all", QByteArray(200, 'x'), earlier, earlier},
+        {"a batch byte changed", flipped, earlier, earlier},
+        {"whole, nothing appended yet", journal_bytes(earlier.size(), batch), earlier,
+         earlier + batch},
+        {"whole, the batch cut short", journal_bytes(earlier.size(), batch), earlier + "rec",
+         earlier + batch},
+        {"whole, the batch all in", journal_bytes(earlier.size(), batch), earlier + batch,
+         earlier + batch},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("R.CSV"));
+        for (const auto& [name, bytes] :
+             {std::pair{path, c.file_before}, std::pair{journal_path(path), c.journal}}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        EXPECT_FALSE(repair_results(path)) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(journal_path(path))) << c.name;
+        EXPECT_EQ(content(path), c.file_after) << c.name;
+        EXPECT_FALSE(repair_results(path)) << c.name; // a second repair changes nothing
+        EXPECT_EQ(content(path), c.file_after) << c.name;
     }
 }
 
