@@ -551,13 +551,15 @@ def lock_race(tester):
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         second.stdin.write(f"start\n{SYNC}\nquit\n".encode())
         second.stdin.close()
+        deadline = time.monotonic() + 60
         while not (os.path.exists(log) and any(int(line.split()[0]) == lock_open for line in open(log))):
-            if second.poll() is not None:
+            if second.poll() is not None or time.monotonic() > deadline:
                 break
             time.sleep(0.005)
         first = Run(tester.options.drive, folder, bank)
         first.send(["start", SYNC])
-        first.wait_for("ticks")
+        if not first.wait_for("ticks", timeout=60):
+            faults.append(f"the copy that goes first did not get through its start-up: {first.events[-3:]}")
         with open(resume, "w"):
             pass
         out = second.stdout.read()

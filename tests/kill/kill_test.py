@@ -50,21 +50,21 @@ def lock_after_end(attempt):
 
 
 def judge_kill(attempt, run, lock, added):
-    """Whether the next start must stop with message 10, and the phase the kill hit; raises on a fault."""
+    """The phase the kill hit; raises on a fault."""
     if run.ended_in_order() or lock == 3:
         # The orderly end was over: results written, the lock file deleted or holding its line.
         if added != "HR":
             raise Broken_Results(f"the run ended in order but added {added!r} to the results")
         if lock != lock_after_end(attempt):
             raise Broken_Results(f"the run ended in order but left a lock file of {lock} bytes")
-        return False, "after the end"
+        return "after the end"
     if lock == 0:
-        return True, {"": "start-up, lock taken", "H": "registered", "HR": "records written"}[added]
+        return {"": "start-up, lock taken", "H": "registered", "HR": "records written"}[added]
     if lock is None:
         if added == "H":
             raise Broken_Results("the attempt had registered, but the kill left no lock file: "
                                  "the next start would let the student in again")
-        return False, "start-up, no lock yet" if added == "" else "exit: records written, lock deleted"
+        return "start-up, no lock yet" if added == "" else "exit: records written, lock deleted"
     raise Broken_Results(f"the lock file holds {lock} bytes")
 
 
@@ -153,7 +153,7 @@ def worker(options, banks, index, kills):
             # The next start first: it completes or cuts back an append that the kill broke off.
             check_next_start(options, folder, attempt, lock == 0)
             added = check_results(attempt, before, folder.read(attempt.results_name))
-            _, phase = judge_kill(attempt, run, lock, added)
+            phase = judge_kill(attempt, run, lock, added)
             if killed:
                 phases[phase + (" (after the last command)" if at_end and phase != "after the end" else "")] += 1
         except Broken_Results as fault:

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/vfs.h>
+
 using namespace kvizbor;
 
 namespace {
@@ -111,9 +113,20 @@ TEST(platform_drive, real_folders_are_told_without_the_mount_table)
     EXPECT_TRUE(ram_disk.doubt.isEmpty());
     EXPECT_EQ(ram_disk.test_folder,
               QFileInfo(ram.filePath(QStringLiteral("Test"))).canonicalFilePath());
+}
 
-    // The build folder, where the tests run, lies on a fixed disk.
-    const Drive build = drive_of(QFileInfo(QDir::currentPath()).canonicalFilePath(), {});
+// The build folder, where the tests run, told a fixed disk without doubt where it lies on one
+// that a block device holds (a build in a memory /tmp or on btrfs tells otherwise, rightly).
+TEST(platform_drive, a_build_folder_on_a_local_disk_is_fixed)
+{
+    const QString here = QFileInfo(QDir::currentPath()).canonicalFilePath();
+    struct statfs status {};
+    ASSERT_EQ(::statfs(QFile::encodeName(here).constData(), &status), 0);
+    constexpr long ext_magic = 0xEF53;
+    constexpr long xfs_magic = 0x58465342;
+    if (status.f_type != ext_magic && status.f_type != xfs_magic)
+        GTEST_SKIP() << "the build folder is not on ext2/3/4 or xfs";
+    const Drive build = drive_of(here, {});
     EXPECT_EQ(build.type, Fixed);
     EXPECT_TRUE(build.doubt.isEmpty()) << build.doubt.toStdString();
     EXPECT_EQ(current_drive().type, Fixed);
