@@ -21,8 +21,12 @@ shot="$(cd ../.. && pwd)/build/kvizbor-screenshot.png"
 echo "No display: starting kvizbor under Xvfb; a screenshot will be saved to build/kvizbor-screenshot.png"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   ../../build/src/kvizbor & program=$!
-  sleep 4
-  import -window root "$0"
+  # The screenshot once the window and its texts are drawn (an empty screen has one colour).
+  for ((waited = 0; waited < 120; waited++)); do
+    sleep 0.5
+    import -window root "$0"
+    [ "$(convert "$0" -format %k info:)" -ge 100 ] && break
+  done
   echo "Screenshot saved: $0"
   echo "kvizbor is running under Xvfb (process $program); press Ctrl+C to end it."
   wait $program' "$shot"

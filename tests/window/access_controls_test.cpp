@@ -157,8 +157,7 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
     }};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+        next_run();
         write_config({{2, 1}, {3, 1}, {4, 1}, {21, k.single_answer_buttons}});
         start();
         if (k.registered)

@@ -3,6 +3,8 @@
 
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QTest>
 
@@ -13,6 +15,17 @@ namespace {
 
 class first_frame_window : public Window_Test {};
 
+// Whether the window has had its first paint.
+struct Paint_Seen final : QObject {
+    explicit Paint_Seen(QWidget& window) { window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool seen = false;
+};
+
 } // namespace
 
 TEST_F(first_frame_window, the_lock_file_reaches_the_disk_once_the_first_frame_is_painted)
@@ -21,7 +34,10 @@ TEST_F(first_frame_window, the_lock_file_reaches_the_disk_once_the_first_frame_i
     Test_Nach& w = start(); // the load step and the window shown; no event handled yet
     ASSERT_TRUE(QFileInfo::exists(test_path(QStringLiteral("ZX_TEMA5.0AS"))));
     EXPECT_FALSE(w.lock_folder_synced()) << "the sync waited for the disk before the first frame";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.lock_folder_synced(); }, 30000));
+    Paint_Seen painted(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.seen; }, 30000));
+    QApplication::processEvents(); // the sync that the first paint queued, not the latest one
+    EXPECT_TRUE(w.lock_folder_synced());
     EXPECT_FALSE(w.ended());
 }
 

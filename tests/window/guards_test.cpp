@@ -58,11 +58,7 @@ protected:
     }
 
     // A window closed without its orderly end leaves its lock behind: clear it for the next run.
-    void close_window()
-    {
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
-    }
+    void close_window() { next_run(); }
 };
 
 TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)

@@ -97,12 +97,6 @@ protected:
     static QSize captured_client() { return {792, 554}; }
 
     // The window closes as a killed run would; its lock file goes, so that the next run starts.
-    void next_run()
-    {
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
-    }
-
     QByteArray file_bytes(const QString& name) const
     {
         QFile file(test_path(name));

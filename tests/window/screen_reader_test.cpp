@@ -52,8 +52,7 @@ TEST_F(screen_reader, answer_controls_are_read_out_as_radio_buttons_or_check_box
     }};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.single_answer_buttons);
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+        next_run();
         write_config({{21, k.single_answer_buttons}});
         start();
         register_student();
@@ -170,8 +169,7 @@ TEST_F(screen_reader, enter_and_keypad_enter_click_the_focused_command_button)
     }};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+        next_run();
         write_config({{6, 1}, {2, 1}});
         start();
         const Main_Controls& controls = c();

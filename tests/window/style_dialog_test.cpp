@@ -37,11 +37,7 @@ void drag(QSlider* slider, int value)
 class style_window : public Window_Test {
 protected:
     // A window closed without its orderly end leaves its lock behind: clear it for the next run.
-    void close_window()
-    {
-        window.reset();
-        QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
-    }
+    void close_window() { next_run(); }
 
     Test_Nach& start_with_menu()
     {

@@ -89,6 +89,12 @@ Test_Nach& Window_Test::start()
     return *window;
 }
 
+void Window_Test::next_run()
+{
+    window.reset();
+    QFile::remove(test_path(QStringLiteral("ZX_TEMA5.0AS")));
+}
+
 void Window_Test::register_student(const QString& name, const QString& number, const QString& klas)
 {
     const Main_Controls& c = window->controls();

@@ -56,6 +56,8 @@ protected:
                       const QString& test_id = QStringLiteral("ZX_TEMA5"));
     // Builds the window, runs its load step and shows it.
     Test_Nach& start();
+    // Ends the window as a kill would and clears its lock, ready for the next start().
+    void next_run();
     // Registers a student with the given fields.
     void register_student(const QString& name = QStringLiteral("Иван Петров"),
                           const QString& number = QStringLiteral(" 7"),
