@@ -282,8 +282,25 @@ def answer_message(student, reader, text_part, keys, program=None):
                 if text_part in words:
                     return node
         return None
-    wait_for(f"the message box with {text_part!r} as an alert", alert)
-    student.wait_focus("push button", what="the focus on a button of the message box")
+    box = wait_for(f"the message box with {text_part!r} as an alert", alert)
+
+    def inside(node):
+        while node is not None:
+            if node == box:
+                return True
+            node = node.parent
+        return False
+
+    def on_a_button_of_the_box():
+        node = reader.focus()
+        return node is not None and node.getRoleName() == "push button" and inside(node)
+
+    # The button of the main window that opened the box keeps the focus until the box takes it:
+    # only a button of the box itself will do.
+    try:
+        wait_for("the focus on a button of the message box", on_a_button_of_the_box)
+    except Failure as failure:
+        raise Failure(f"{failure}; the focus is on {describe(reader.focus())}")
     for key in keys:
         if key.startswith("focus:"):
             student.tab_to("push button", key[len("focus:"):], presses=4)
