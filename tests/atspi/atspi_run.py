@@ -329,9 +329,24 @@ def single(student, reader, program, bank):
     key, answers = bank_question(bank, 1)
     radios = check_names(reader, "radio button", answers, "Отговори с един избор")
     correct = key.index("1") + 1
-    removed = 1 % 4 or 4  # the aid's first candidate for question 1, unless it is the correct one
-    while key[removed - 1] == "1":
-        removed = removed % 4 + 1
+
+    # "?" answered "Не" first: the focus comes back to the button, and no option is removed.
+    student.tab_to("push button", "Премахни грешен отговор")
+    student.key("Return")
+    answer_message(student, reader, "неверните отговори", ["Return"])
+    student.wait_focus("push button", "Премахни грешен отговор", what="the focus back on \"?\" after the message box")
+    removal = MARKS[2]
+    check(not any(removal in r.description for r in radios), "\"Не\" to the aid removed an option")
+    student.key("KP_Enter")
+    answer_message(student, reader, "неверните отговори", ["focus:Да", "Return"])
+    # The screen reader tells which option the aid took away: the one marked so, and disabled.
+    removed = wait_for("an option marked as removed by the aid", lambda: [
+        p for p, r in enumerate(radios, start=1) if removal in r.description])
+    check(len(removed) == 1, f"the aid removed the options {removed}, expected one")
+    removed = removed[0]
+    check(removed != correct, f"the aid removed the correct option {correct}")
+    wait_for(f"the removed option {removed} disabled",
+             lambda: reader.at.STATE_SENSITIVE not in reader.states(radios[removed - 1]))
     wrong = next(p for p in range(1, 5) if p not in (correct, removed))
 
     student.tab_to("radio button", prefix=f"Отговор {wrong}:")
@@ -339,15 +354,6 @@ def single(student, reader, program, bank):
     wait_for(f"option {wrong} checked", lambda: is_checked(reader, radios[wrong - 1]))
     check(not any(is_checked(reader, r) for p, r in enumerate(radios, 1) if p != wrong),
           "another option is checked besides the chosen one")
-
-    # "?" answered "Не" first: the focus comes back to the button.
-    student.tab_to("push button", "Премахни грешен отговор")
-    student.key("Return")
-    answer_message(student, reader, "неверните отговори", ["Return"])
-    student.wait_focus("push button", "Премахни грешен отговор", what="the focus back on \"?\" after the message box")
-    student.key("KP_Enter")
-    answer_message(student, reader, "неверните отговори", ["focus:Да", "Return"])
-    expect_description(radios[removed - 1], "премахнат от помощта", f"option {removed} after the aid")
 
     student.tab_to("push button", "Обясни")
     student.key("KP_Enter")
