@@ -181,13 +181,18 @@ class Session(Work_Folder):
 
     def answer_message(self, what, *keys):
         box = wait_for(f"the message box ({what})", lambda: visible_windows(MESSAGE_TITLE))[0]
-        time.sleep(0.5)
         self.screenshot(what)
-        xdotool("windowfocus", box)
-        time.sleep(0.2)
+
+        def focused():
+            # A window manager may still be handing the focus to the box or back to the main
+            # window: ask again until the box has it.
+            if xdotool("getwindowfocus").strip() == box:
+                return True
+            subprocess.run(["xdotool", "windowfocus", box], capture_output=True, timeout=20)
+            return False
+        wait_for(f"the keyboard focus on the message box ({what})", focused)
         for key in keys:
             xdotool("key", key)
-            time.sleep(0.3)
         wait_for(f"the message box ({what}) to close", lambda: box not in visible_windows(MESSAGE_TITLE), timeout=15)
 
 
