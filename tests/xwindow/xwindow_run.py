@@ -124,9 +124,12 @@ class Session(Work_Folder):
         return self.program is not None and self.program.poll() is None
 
     # ---- the screen ----
-    def screenshot(self, what):
+    def shot_path(self, what):
         self.shot_number += 1
-        path = os.path.join(self.shots, f"{self.scenario}-{self.shot_number:02d}-{what}.png")
+        return os.path.join(self.shots, f"{self.scenario}-{self.shot_number:02d}-{what}.png")
+
+    def screenshot(self, what):
+        path = self.shot_path(what)
         run("import", "-window", "root", path)
         return path
 
@@ -136,22 +139,29 @@ class Session(Work_Folder):
                 raise Failure(f"kvizbor ended with status {self.program.returncode} before its window came up")
             return visible_windows(START_CAPTION)
         self.window = wait_for("the main window", found)[0]
-        time.sleep(1.0)  # the first paint
 
-    def measure_client(self, shot):
-        """The client area lies under the menu bar: its first row of the window background."""
+    def measure_client(self, what):
+        """The client area lies under the menu bar: its first row of the window background, once
+        the window is painted. Screenshots are taken until then; the last one is kept."""
         geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", self.window).split())
         left, top = int(geometry["X"]), int(geometry["Y"])
         width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
         if (width, height) != screen:
             raise Failure(f"the window is {width}x{height}, the screen {screen[0]}x{screen[1]}: it must fill the screen")
-        column = run("convert", shot, "-crop", f"1x100+{left + 3}+{top}", "-depth", "8", "txt:-")
-        rows = [int(m.group(1)) for m in re.finditer(r"^0,(\d+):.*" + WINDOW_BACKGROUND, column, re.M | re.I)]
-        if not rows or not 10 <= rows[0] <= 60:
-            raise Failure(f"no menu bar of a plausible height above the client area in {shot}")
+        shot = self.shot_path(what)
+
+        def menu_height():
+            run("import", "-window", "root", shot)
+            column = run("convert", shot, "-crop", f"1x100+{left + 3}+{top}", "-depth", "8", "txt:-")
+            rows = [int(m.group(1)) for m in re.finditer(r"^0,(\d+):.*" + WINDOW_BACKGROUND, column, re.M | re.I)]
+            return rows[0] if rows and 10 <= rows[0] <= 60 else None
+        try:
+            height_of_menu = wait_for("a menu bar of a plausible height above the client area", menu_height)
+        except Failure as failure:
+            raise Failure(f"{failure}: see {shot}")
         self.menu_top = top
-        self.client = (left, top + rows[0], width, height - rows[0])
+        self.client = (left, top + height_of_menu, width, height - height_of_menu)
 
     def point(self, control):
         """The centre of a control, from its designed place scaled to the client area."""
@@ -239,7 +249,7 @@ def expect(actual, wanted, what):
 def attempt(session):
     session.start()
     session.wait_window()
-    session.measure_client(session.screenshot("start"))
+    session.measure_client("start")
 
     session.type_into("Text_Dru(0)", NAME)
     session.type_into("klas(0)", NUMBER)
@@ -362,7 +372,7 @@ def guards(session):
         session.write_config(GUARDS_SETTINGS.format(allow=allow))
         session.start()
         session.wait_window()
-        session.measure_client(session.screenshot(f"{phase}-start"))
+        session.measure_client(f"{phase}-start")
         session.click("cmdTest(0)")  # an anonymous student
         session.answer_message(f"{phase}-message-27", "Return")  # the question takes an argument
 
@@ -539,7 +549,7 @@ def login_session(session):
     script = subprocess.Popen([session.session_script], cwd="/", env=env)
     session.program = script  # the session is the program whose end the test waits for
     session.wait_window()
-    session.measure_client(session.screenshot("start"))
+    session.measure_client("start")
     executable = os.readlink(f"/proc/{script.pid}/exe")
     if executable != session.kvizbor:
         raise Failure(f"the session runs {executable}, not kvizbor in place of its script")
