@@ -422,7 +422,11 @@ def guards(session):
             status = source.next_line("the argument box's answer")
             session.screenshot(f"{phase}-dragging")
             xdotool("mouseup", "1")
+            # The box may answer again before the drop: its last answer decides.
             result = source.next_line("the end of the drag")
+            while not result.startswith("dropped"):
+                status = result
+                result = source.next_line("the end of the drag")
             expect((status, result), ("status 0", "dropped none") if guarded else ("status 1", "dropped copy"),
                    f"a drop onto the {phase} argument box")
             if not guarded:  # the text is in the box: Ctrl+A, Ctrl+C there copy it
