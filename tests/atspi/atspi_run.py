@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 import x_session
-from x_session import Failure, Work_Folder, bank_key, question_text
+from x_session import Failure, Work_Folder, bank_answers, bank_key
 
 TEST_ID = "ZX_TEMA5"
 SETTINGS = """\
@@ -54,9 +54,7 @@ def run(*command, timeout=30):
 
 def bank_question(bank, q):
     """The key and the four answer texts of question q of the bank."""
-    answers = question_text(bank, q).split("[Distrak]\n", 1)[1].split("\n")
-    items = [line[1:] for line in answers if line.startswith("|")]
-    return bank_key(bank, q), items[1:5]
+    return bank_key(bank, q), bank_answers(bank, q)[:4]
 
 
 def start_accessibility_bus(launcher):

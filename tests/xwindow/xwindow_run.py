@@ -26,7 +26,7 @@ import threading
 import time
 
 from results_file import Broken_Results, attempts
-from x_session import Failure, Work_Folder, bank_key, run, wait_for
+from x_session import Failure, Work_Folder, bank_answers, bank_key, run, wait_for
 
 TEST_ID = "ZX_TEMA5"
 QUESTIONS = 21
@@ -189,18 +189,20 @@ class Session(Work_Folder):
         xdotool("type", "--delay", "60", text)
         time.sleep(0.3)
 
+    def focus_window(self, window, what):
+        """Returns once the window has the keyboard focus of the X server. A window manager may
+        still be handing the focus on: it is asked for again until the window has it."""
+        def focused():
+            if xdotool("getwindowfocus").strip() == window:
+                return True
+            subprocess.run(["xdotool", "windowfocus", window], capture_output=True, timeout=20)
+            return False
+        wait_for(f"the keyboard focus on {what}", focused)
+
     def answer_message(self, what, *keys):
         box = wait_for(f"the message box ({what})", lambda: visible_windows(MESSAGE_TITLE))[0]
         self.screenshot(what)
-
-        def focused():
-            # A window manager may still be handing the focus to the box or back to the main
-            # window: ask again until the box has it.
-            if xdotool("getwindowfocus").strip() == box:
-                return True
-            subprocess.run(["xdotool", "windowfocus", box], capture_output=True, timeout=20)
-            return False
-        wait_for(f"the keyboard focus on the message box ({what})", focused)
+        self.focus_window(box, f"the message box ({what})")
         for key in keys:
             xdotool("key", key)
         wait_for(f"the message box ({what}) to close", lambda: box not in visible_windows(MESSAGE_TITLE), timeout=15)
@@ -366,6 +368,7 @@ def guards(session):
     run("setxkbmap", "-layout", "us")  # the Latin letters of Ctrl+A and Ctrl+C on their own keys
     lock_path = os.path.join(session.test, LOCK_FILE)
     dropped = "подготвен довод от друга програма"
+    first_answer = bank_answers(session.bank, 1)[0]
     for allow in (1, 0):
         guarded = allow == 0
         phase = "guarded" if guarded else "unguarded"
@@ -391,8 +394,10 @@ def guards(session):
         if not guarded and len(offered) < 20:
             raise Failure(f"without the guards PRIMARY holds {offered!r}, not the question")
 
-        # Ctrl+A in an answer box, then Ctrl+C.
-        session.click("Text_otg(1)")
+        # Ctrl+A in an answer box, then Ctrl+C. The click moves the focus to the box before the
+        # X server hands the program the keys that follow it, once its window has the keyboard.
+        session.click("Text_otg(1)", pause=0)
+        session.focus_window(session.window, "the main window")
         xdotool("keydown", "Control_L")
         marker = Selection_Marker()
         xdotool("key", "a")
@@ -407,8 +412,8 @@ def guards(session):
         copied = wait_for("Ctrl+C to reach the clipboard", lambda: selection("clipboard"))
         if guarded and len(copied) != 1:
             raise Failure(f"Ctrl+C in the guarded answer box copied {copied!r}, not one character")
-        if not guarded and copied != offered:
-            raise Failure(f"without the guards Ctrl+C copied {copied!r}, not the whole answer")
+        if not guarded and (copied != offered or first_answer not in copied):
+            raise Failure(f"without the guards Ctrl+C copied {copied!r}, not the whole answer {first_answer!r}")
 
         # A text dragged from another program onto the argument box.
         source = Drag_Source(session.drag_source, session.client[0] + 10,
