@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 import x_session
-from x_session import Failure, Work_Folder, bank_key, question_text
+from x_session import Failure, Work_Folder, bank_answers, bank_key
 
 TEST_ID = "ZX_TEMA5"
 SETTINGS = """\
@@ -54,9 +54,7 @@ def run(*command, timeout=30):
 
 def bank_question(bank, q):
     """The key and the four answer texts of question q of the bank."""
-    answers = question_text(bank, q).split("[Distrak]\n", 1)[1].split("\n")
-    items = [line[1:] for line in answers if line.startswith("|")]
-    return bank_key(bank, q), items[1:5]
+    return bank_key(bank, q), bank_answers(bank, q)[:4]
 
 
 def start_accessibility_bus(launcher):
@@ -282,8 +280,25 @@ def answer_message(student, reader, text_part, keys, program=None):
                 if text_part in words:
                     return node
         return None
-    wait_for(f"the message box with {text_part!r} as an alert", alert)
-    student.wait_focus("push button", what="the focus on a button of the message box")
+    box = wait_for(f"the message box with {text_part!r} as an alert", alert)
+
+    def inside(node):
+        while node is not None:
+            if node == box:
+                return True
+            node = node.parent
+        return False
+
+    def on_a_button_of_the_box():
+        node = reader.focus()
+        return node is not None and node.getRoleName() == "push button" and inside(node)
+
+    # The button of the main window that opened the box keeps the focus until the box takes it:
+    # only a button of the box itself will do.
+    try:
+        wait_for("the focus on a button of the message box", on_a_button_of_the_box)
+    except Failure as failure:
+        raise Failure(f"{failure}; the focus is on {describe(reader.focus())}")
     for key in keys:
         if key.startswith("focus:"):
             student.tab_to("push button", key[len("focus:"):], presses=4)
@@ -312,9 +327,24 @@ def single(student, reader, program, bank):
     key, answers = bank_question(bank, 1)
     radios = check_names(reader, "radio button", answers, "Отговори с един избор")
     correct = key.index("1") + 1
-    removed = 1 % 4 or 4  # the aid's first candidate for question 1, unless it is the correct one
-    while key[removed - 1] == "1":
-        removed = removed % 4 + 1
+
+    # "?" answered "Не" first: the focus comes back to the button, and no option is removed.
+    student.tab_to("push button", "Премахни грешен отговор")
+    student.key("Return")
+    answer_message(student, reader, "неверните отговори", ["Return"])
+    student.wait_focus("push button", "Премахни грешен отговор", what="the focus back on \"?\" after the message box")
+    removal = MARKS[2]
+    check(not any(removal in r.description for r in radios), "\"Не\" to the aid removed an option")
+    student.key("KP_Enter")
+    answer_message(student, reader, "неверните отговори", ["focus:Да", "Return"])
+    # The screen reader tells which option the aid took away: the one marked so, and disabled.
+    removed = wait_for("an option marked as removed by the aid", lambda: [
+        p for p, r in enumerate(radios, start=1) if removal in r.description])
+    check(len(removed) == 1, f"the aid removed the options {removed}, expected one")
+    removed = removed[0]
+    check(removed != correct, f"the aid removed the correct option {correct}")
+    wait_for(f"the removed option {removed} disabled",
+             lambda: reader.at.STATE_SENSITIVE not in reader.states(radios[removed - 1]))
     wrong = next(p for p in range(1, 5) if p not in (correct, removed))
 
     student.tab_to("radio button", prefix=f"Отговор {wrong}:")
@@ -322,15 +352,6 @@ def single(student, reader, program, bank):
     wait_for(f"option {wrong} checked", lambda: is_checked(reader, radios[wrong - 1]))
     check(not any(is_checked(reader, r) for p, r in enumerate(radios, 1) if p != wrong),
           "another option is checked besides the chosen one")
-
-    # "?" answered "Не" first: the focus comes back to the button.
-    student.tab_to("push button", "Премахни грешен отговор")
-    student.key("Return")
-    answer_message(student, reader, "неверните отговори", ["Return"])
-    student.wait_focus("push button", "Премахни грешен отговор", what="the focus back on \"?\" after the message box")
-    student.key("KP_Enter")
-    answer_message(student, reader, "неверните отговори", ["focus:Да", "Return"])
-    expect_description(radios[removed - 1], "премахнат от помощта", f"option {removed} after the aid")
 
     student.tab_to("push button", "Обясни")
     student.key("KP_Enter")

@@ -1,6 +1,6 @@
 """What the real-window tests (xwindow, atspi) share: the failure that ends a scenario, a command
 that must succeed, waiting for a condition, the work folder kvizbor runs in on the X server, and
-the keys of the bank's questions."""
+the keys and answers of the bank's questions."""
 import os
 import re
 import shutil
@@ -73,3 +73,10 @@ def bank_key(bank, q):
     if not match:
         raise Failure(f"no key in question {q} of the bank {bank}")
     return match.group(1)
+
+
+def bank_answers(bank, q):
+    """The six answer texts of question q of the bank folder: the rows of its [Distrak] part
+    after the first, which is empty."""
+    part = question_text(bank, q).split("[Distrak]\n", 1)[1].split("\n[", 1)[0]
+    return [row[1:] for row in part.split("\n") if row.startswith("|")][1:7]

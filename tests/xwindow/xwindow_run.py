@@ -26,7 +26,7 @@ import threading
 import time
 
 from results_file import Broken_Results, attempts
-from x_session import Failure, Work_Folder, bank_key, run, wait_for
+from x_session import Failure, Work_Folder, bank_answers, bank_key, run, wait_for
 
 TEST_ID = "ZX_TEMA5"
 QUESTIONS = 21
@@ -124,9 +124,12 @@ class Session(Work_Folder):
         return self.program is not None and self.program.poll() is None
 
     # ---- the screen ----
-    def screenshot(self, what):
+    def shot_path(self, what):
         self.shot_number += 1
-        path = os.path.join(self.shots, f"{self.scenario}-{self.shot_number:02d}-{what}.png")
+        return os.path.join(self.shots, f"{self.scenario}-{self.shot_number:02d}-{what}.png")
+
+    def screenshot(self, what):
+        path = self.shot_path(what)
         run("import", "-window", "root", path)
         return path
 
@@ -136,22 +139,29 @@ class Session(Work_Folder):
                 raise Failure(f"kvizbor ended with status {self.program.returncode} before its window came up")
             return visible_windows(START_CAPTION)
         self.window = wait_for("the main window", found)[0]
-        time.sleep(1.0)  # the first paint
 
-    def measure_client(self, shot):
-        """The client area lies under the menu bar: its first row of the window background."""
+    def measure_client(self, what):
+        """The client area lies under the menu bar: its first row of the window background, once
+        the window is painted. Screenshots are taken until then; the last one is kept."""
         geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", self.window).split())
         left, top = int(geometry["X"]), int(geometry["Y"])
         width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
         if (width, height) != screen:
             raise Failure(f"the window is {width}x{height}, the screen {screen[0]}x{screen[1]}: it must fill the screen")
-        column = run("convert", shot, "-crop", f"1x100+{left + 3}+{top}", "-depth", "8", "txt:-")
-        rows = [int(m.group(1)) for m in re.finditer(r"^0,(\d+):.*" + WINDOW_BACKGROUND, column, re.M | re.I)]
-        if not rows or not 10 <= rows[0] <= 60:
-            raise Failure(f"no menu bar of a plausible height above the client area in {shot}")
+        shot = self.shot_path(what)
+
+        def menu_height():
+            run("import", "-window", "root", shot)
+            column = run("convert", shot, "-crop", f"1x100+{left + 3}+{top}", "-depth", "8", "txt:-")
+            rows = [int(m.group(1)) for m in re.finditer(r"^0,(\d+):.*" + WINDOW_BACKGROUND, column, re.M | re.I)]
+            return rows[0] if rows and 10 <= rows[0] <= 60 else None
+        try:
+            height_of_menu = wait_for("a menu bar of a plausible height above the client area", menu_height)
+        except Failure as failure:
+            raise Failure(f"{failure}: see {shot}")
         self.menu_top = top
-        self.client = (left, top + rows[0], width, height - rows[0])
+        self.client = (left, top + height_of_menu, width, height - height_of_menu)
 
     def point(self, control):
         """The centre of a control, from its designed place scaled to the client area."""
@@ -179,15 +189,22 @@ class Session(Work_Folder):
         xdotool("type", "--delay", "60", text)
         time.sleep(0.3)
 
+    def focus_window(self, window, what):
+        """Returns once the window has the keyboard focus of the X server. A window manager may
+        still be handing the focus on: it is asked for again until the window has it."""
+        def focused():
+            if xdotool("getwindowfocus").strip() == window:
+                return True
+            subprocess.run(["xdotool", "windowfocus", window], capture_output=True, timeout=20)
+            return False
+        wait_for(f"the keyboard focus on {what}", focused)
+
     def answer_message(self, what, *keys):
         box = wait_for(f"the message box ({what})", lambda: visible_windows(MESSAGE_TITLE))[0]
-        time.sleep(0.5)
         self.screenshot(what)
-        xdotool("windowfocus", box)
-        time.sleep(0.2)
+        self.focus_window(box, f"the message box ({what})")
         for key in keys:
             xdotool("key", key)
-            time.sleep(0.3)
         wait_for(f"the message box ({what}) to close", lambda: box not in visible_windows(MESSAGE_TITLE), timeout=15)
 
 
@@ -234,7 +251,7 @@ def expect(actual, wanted, what):
 def attempt(session):
     session.start()
     session.wait_window()
-    session.measure_client(session.screenshot("start"))
+    session.measure_client("start")
 
     session.type_into("Text_Dru(0)", NAME)
     session.type_into("klas(0)", NUMBER)
@@ -351,13 +368,14 @@ def guards(session):
     run("setxkbmap", "-layout", "us")  # the Latin letters of Ctrl+A and Ctrl+C on their own keys
     lock_path = os.path.join(session.test, LOCK_FILE)
     dropped = "подготвен довод от друга програма"
+    first_answer = bank_answers(session.bank, 1)[0]
     for allow in (1, 0):
         guarded = allow == 0
         phase = "guarded" if guarded else "unguarded"
         session.write_config(GUARDS_SETTINGS.format(allow=allow))
         session.start()
         session.wait_window()
-        session.measure_client(session.screenshot(f"{phase}-start"))
+        session.measure_client(f"{phase}-start")
         session.click("cmdTest(0)")  # an anonymous student
         session.answer_message(f"{phase}-message-27", "Return")  # the question takes an argument
 
@@ -376,8 +394,10 @@ def guards(session):
         if not guarded and len(offered) < 20:
             raise Failure(f"without the guards PRIMARY holds {offered!r}, not the question")
 
-        # Ctrl+A in an answer box, then Ctrl+C.
-        session.click("Text_otg(1)")
+        # Ctrl+A in an answer box, then Ctrl+C. The click moves the focus to the box before the
+        # X server hands the program the keys that follow it, once its window has the keyboard.
+        session.click("Text_otg(1)", pause=0)
+        session.focus_window(session.window, "the main window")
         xdotool("keydown", "Control_L")
         marker = Selection_Marker()
         xdotool("key", "a")
@@ -392,8 +412,8 @@ def guards(session):
         copied = wait_for("Ctrl+C to reach the clipboard", lambda: selection("clipboard"))
         if guarded and len(copied) != 1:
             raise Failure(f"Ctrl+C in the guarded answer box copied {copied!r}, not one character")
-        if not guarded and copied != offered:
-            raise Failure(f"without the guards Ctrl+C copied {copied!r}, not the whole answer")
+        if not guarded and (copied != offered or first_answer not in copied):
+            raise Failure(f"without the guards Ctrl+C copied {copied!r}, not the whole answer {first_answer!r}")
 
         # A text dragged from another program onto the argument box.
         source = Drag_Source(session.drag_source, session.client[0] + 10,
@@ -407,7 +427,11 @@ def guards(session):
             status = source.next_line("the argument box's answer")
             session.screenshot(f"{phase}-dragging")
             xdotool("mouseup", "1")
+            # The box may answer again before the drop: its last answer decides.
             result = source.next_line("the end of the drag")
+            while not result.startswith("dropped"):
+                status = result
+                result = source.next_line("the end of the drag")
             expect((status, result), ("status 0", "dropped none") if guarded else ("status 1", "dropped copy"),
                    f"a drop onto the {phase} argument box")
             if not guarded:  # the text is in the box: Ctrl+A, Ctrl+C there copy it
@@ -534,7 +558,7 @@ def login_session(session):
     script = subprocess.Popen([session.session_script], cwd="/", env=env)
     session.program = script  # the session is the program whose end the test waits for
     session.wait_window()
-    session.measure_client(session.screenshot("start"))
+    session.measure_client("start")
     executable = os.readlink(f"/proc/{script.pid}/exe")
     if executable != session.kvizbor:
         raise Failure(f"the session runs {executable}, not kvizbor in place of its script")
