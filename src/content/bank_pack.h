@@ -23,8 +23,9 @@ std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QStrin
 std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
                                               QString* reason);
 
-// Whether bytes are the program kvizbor (packed or not): it holds the slot for a bank.
-bool has_bank_slot(QByteArrayView program);
+// Whether bytes are a program that an earlier pack made: its slot tells where a bank begins.
+// The bank behind it may be damaged; the program kvizbor as installed is no packed program.
+bool is_packed_program(QByteArrayView program);
 
 // The bank that the packed program at path carries; none with the reason when the file is no
 // packed program or its bank is damaged or cut short.

@@ -72,6 +72,12 @@ TEST(bank_pack, a_file_without_one_slot_is_no_program)
     EXPECT_FALSE(
         make_packed_program(program_with_slot() + program_with_slot(), sample_bank(), &reason));
 
+    // The slot alone, empty, is in every program built with it: none of them is a pack.
+    EXPECT_FALSE(is_packed_program(program_with_slot()));
+    EXPECT_FALSE(is_packed_program("just some bytes"));
+    EXPECT_TRUE(
+        is_packed_program(*make_packed_program(program_with_slot(), sample_bank(), &reason)));
+
     QTemporaryDir dir;
     EXPECT_FALSE(read_packed_program(write(dir, program_with_slot()), &reason));
     EXPECT_TRUE(reason.contains(u"не е програма, която носи тест")) << reason.toStdString();
@@ -90,6 +96,7 @@ TEST(bank_pack, a_changed_byte_or_a_cut_is_refused)
         damaged[at] = char(damaged[at] ^ 0x01);
         EXPECT_FALSE(read_packed_program(write(dir, damaged), &reason));
         EXPECT_TRUE(reason.contains(u"повреден или непълен")) << reason.toStdString();
+        EXPECT_TRUE(is_packed_program(damaged)); // so a new pack may replace it
     }
     for (const qsizetype cut :
          {qsizetype(1), packed.size() - behind - 10, packed.size() - behind}) {

@@ -246,12 +246,13 @@ int pack(const Command_Line& line)
                                       .filePath(QStringLiteral("kvizbor"));
     const QString& path = line.options.at(QStringLiteral("-o"));
     QString reason;
-    // Only a kvizbor program, as an earlier pack made it, is replaced: never the program the pack
-    // is made from, nor a file of another kind.
+    // Only a program that an earlier pack made is replaced, even when its bank is damaged: never
+    // the program the pack is made from, an unpacked kvizbor or this tool, nor a file of another
+    // kind.
     if (QFileInfo::exists(path)) {
         const std::optional<QByteArray> old = read_file(path, reason);
         if (QFileInfo(path).canonicalFilePath() == QFileInfo(program).canonicalFilePath() || !old ||
-            !has_bank_slot(*old))
+            !is_packed_program(*old))
             return fail(path, QStringLiteral("файлът вече съществува и не е програма с тест от "
                                              "kvizbor-bank pack: изберете ново име"));
     }
