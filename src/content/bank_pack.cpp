@@ -201,15 +201,22 @@ std::optional<Bank_Files> read_packed_program(const QString& path, QString* reas
             *reason = QStringLiteral("файлът не може да се прочете: ") + file.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    const std::uint64_t offset = packed_bank_offset(bytes);
+    return read_packed_program(file.readAll(), path, reason);
+}
+
+std::optional<Bank_Files> read_packed_program(QByteArrayView program, const QString& root,
+                                              QString* reason)
+{
+    const std::uint64_t offset = packed_bank_offset(program);
     if (offset == 0) {
         if (reason != nullptr)
             *reason = QStringLiteral("файлът не е програма, която носи тест (kvizbor-bank pack)");
         return std::nullopt;
     }
-    const auto read = [&](qint64 at, qint64 length) { return bytes.mid(at, length); };
-    return open_envelope(path, offset, std::uint64_t(bytes.size()), read, reason);
+    const auto read = [&](qint64 at, qint64 length) {
+        return program.sliced(qsizetype(at), qsizetype(length)).toByteArray();
+    };
+    return open_envelope(root, offset, std::uint64_t(program.size()), read, reason);
 }
 
 std::optional<Question_Bank> load_program_bank(Bank_Error* error)

@@ -27,8 +27,11 @@ std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank
 // The bank behind it may be damaged; the program kvizbor as installed is no packed program.
 bool is_packed_program(QByteArrayView program);
 
-// The bank that the packed program at path carries; none with the reason when the file is no
-// packed program or its bank is damaged or cut short.
+// The bank that the packed program's bytes carry, its files named under root; none with the
+// reason when the bytes are no packed program or their bank is damaged or cut short.
+std::optional<Bank_Files> read_packed_program(QByteArrayView program, const QString& root,
+                                              QString* reason);
+// The same for the file at path.
 std::optional<Bank_Files> read_packed_program(const QString& path, QString* reason);
 
 // The bank of the running program: the one it carries, or else the compiled-in ":/bank"

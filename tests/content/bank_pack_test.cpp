@@ -55,6 +55,12 @@ TEST(bank_pack, the_bank_comes_back_file_for_file)
     ASSERT_TRUE(files) << reason.toStdString();
     EXPECT_EQ(files->files, sample_bank().files);
     EXPECT_EQ(files->root, path);
+    // The same bytes in memory, checked before anything is written.
+    const std::optional<Bank_Files> in_memory =
+        read_packed_program(*packed, QStringLiteral("drobi"), &reason);
+    ASSERT_TRUE(in_memory) << reason.toStdString();
+    EXPECT_EQ(in_memory->files, sample_bank().files);
+    EXPECT_EQ(in_memory->root, QStringLiteral("drobi"));
 
     // Packing a packed program again replaces its bank instead of stacking a second one.
     Bank_Files other = sample_bank();
@@ -103,6 +109,7 @@ TEST(bank_pack, a_changed_byte_or_a_cut_is_refused)
         SCOPED_TRACE(cut);
         EXPECT_FALSE(read_packed_program(write(dir, packed.chopped(cut)), &reason));
         EXPECT_TRUE(reason.contains(u"повреден или непълен")) << reason.toStdString();
+        EXPECT_FALSE(read_packed_program(packed.chopped(cut), QStringLiteral("x"), &reason));
     }
     EXPECT_FALSE(read_packed_program(write(dir, packed + "x"), &reason));
 }

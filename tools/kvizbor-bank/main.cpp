@@ -265,13 +265,13 @@ int pack(const Command_Line& line)
     const std::optional<QByteArray> packed = make_packed_program(*bytes, files, &reason);
     if (!packed)
         return fail(program, reason);
+    if (!read_packed_program(*packed, path, &reason))
+        return fail(path, reason);
     if (!write_file(path, *packed,
                     QFile::permissions(program) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                         QFileDevice::ExeOwner,
                     reason))
         return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
-    if (!read_packed_program(path, &reason))
-        return fail(path, reason);
     const Test_Info info = make_test_info(*load_bank(files, nullptr));
     print(stdout, QStringLiteral("%1: програмата носи теста %2 (%3 въпроса); сложете я в папката "
                                  "TEST заедно с файла %2.CFG")
