@@ -491,7 +491,6 @@ bool Gift_Reader::unrunnable(Read_Question& read, const QString& type)
 void Gift_Reader::read_question(const std::vector<Source_Line>& lines,
                                 const std::optional<Source_Line>& weight)
 {
-    static const QRegularExpression weight_value(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9})?$"));
     const Chunk chunk(lines);
     const QString& text = chunk.text();
     Read_Question read;
@@ -499,7 +498,7 @@ void Gift_Reader::read_question(const std::vector<Source_Line>& lines,
     read.last_line = lines.back().number;
     read.block_line = read.question.line;
     if (weight) {
-        if (weight_value.match(weight->text).hasMatch())
+        if (is_weight(weight->text))
             read.question.weight = weight->text;
         else
             importer_.fault(weight->number,
