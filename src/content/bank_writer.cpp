@@ -66,16 +66,18 @@ QString question_file(const Authored_Question& question, int number)
     return text;
 }
 
-bool write_file(const QString& path, const QByteArray& bytes, QString& reason)
+} // namespace
+
+bool write_file(const QString& path, const QByteArray& bytes, QString& reason,
+                std::optional<QFileDevice::Permissions> permissions)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+        (!permissions || file.setPermissions(*permissions)) && file.commit())
         return true;
     reason = file.errorString();
     return false;
 }
-
-} // namespace
 
 QStringList default_instructions()
 {

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -118,17 +117,6 @@ std::optional<QByteArray> read_file(const QString& path, QString& reason)
     return file.readAll();
 }
 
-bool write_file(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
-                QString& reason)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-        file.setPermissions(permissions) && file.commit())
-        return true;
-    reason = file.errorString();
-    return false;
-}
-
 int check(const QString& folder)
 {
     const std::vector<Bank_Error> faults = check_bank(folder);
@@ -221,10 +209,9 @@ int export_gift(const Command_Line& line)
         return fail(path, QStringLiteral("файлът вече съществува: изберете ново име, за да не се "
                                          "загуби нищо от него"));
     QString reason;
-    if (!write_file(path, gift_text(authored_from_bank(*bank)).toUtf8(),
+    if (!write_file(path, gift_text(authored_from_bank(*bank)).toUtf8(), reason,
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther,
-                    reason))
+                        QFileDevice::ReadOther))
         return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
     print(stdout, QStringLiteral("%1: въпросите са записани във формат GIFT").arg(path));
     return 0;
@@ -267,10 +254,9 @@ int pack(const Command_Line& line)
         return fail(program, reason);
     if (!read_packed_program(*packed, path, &reason))
         return fail(path, reason);
-    if (!write_file(path, *packed,
+    if (!write_file(path, *packed, reason,
                     QFile::permissions(program) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                        QFileDevice::ExeOwner,
-                    reason))
+                        QFileDevice::ExeOwner))
         return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
     const Test_Info info = make_test_info(*load_bank(files, nullptr));
     print(stdout, QStringLiteral("%1: програмата носи теста %2 (%3 въпроса); сложете я в папката "
