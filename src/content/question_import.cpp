@@ -298,13 +298,19 @@ QString unescape(QStringView text)
     return plain;
 }
 
-// A leading [plain], [moodle], [html] or [markdown] marker; the text after it.
-QStringView take_format(QStringView text, Text_Format& format)
+// The format marker that text starts with, the name in the first group.
+QRegularExpressionMatch match_format_marker(QStringView text)
 {
     static const QRegularExpression marker(
         QStringLiteral("^\\s*\\[(plain|moodle|html|markdown)\\]"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = marker.match(text);
+    return marker.match(text);
+}
+
+// A leading [plain], [moodle], [html] or [markdown] marker; the text after it.
+QStringView take_format(QStringView text, Text_Format& format)
+{
+    const QRegularExpressionMatch match = match_format_marker(text);
     if (!match.hasMatch())
         return text;
     const QString name = match.captured(1).toLower();
@@ -750,6 +756,11 @@ std::vector<Read_Question> read_aiken(Importer& importer, const std::vector<Sour
 const QString default_author = QStringLiteral("Автор на теста: учител");
 
 } // namespace
+
+bool starts_with_format_marker(QStringView text)
+{
+    return match_format_marker(text).hasMatch();
+}
 
 std::optional<Question_Format> format_of(const QString& file_name)
 {
