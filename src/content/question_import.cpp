@@ -38,7 +38,8 @@ public:
 
     std::vector<Source_Line> decode(const QByteArray& source);
     void fault(int line, const QString& text) { faults.push_back({path_, line, text}); }
-    void check_whole_test(std::vector<Read_Question>& questions, int last_line);
+    void check_whole_test(std::vector<Read_Question>& questions,
+                          const std::vector<Source_Line>& lines);
 
     std::vector<Bank_Error> faults;
 
@@ -46,7 +47,6 @@ private:
     void check_code_page(const Read_Question& read, const std::vector<Source_Line>& lines);
 
     QString path_;
-    std::vector<Source_Line> lines_;
 };
 
 std::vector<Source_Line> Importer::decode(const QByteArray& source)
@@ -81,8 +81,17 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
                            "нея): вероятно е в windows-1251; запишете го като UTF-8 и го "
                            "внесете отново")
                 .arg(first_undecoded));
-    lines_ = lines;
     return lines;
+}
+
+// The last line that is not blank; 1 for a blank file.
+int last_line(const std::vector<Source_Line>& lines)
+{
+    int last = 1;
+    for (const Source_Line& line : lines)
+        if (!line.text.trimmed().isEmpty())
+            last = line.number;
+    return last;
 }
 
 QString question_name(const std::vector<Read_Question>& questions, std::size_t index)
@@ -122,11 +131,12 @@ void Importer::check_code_page(const Read_Question& read, const std::vector<Sour
     }
 }
 
-void Importer::check_whole_test(std::vector<Read_Question>& questions, int last_line)
+void Importer::check_whole_test(std::vector<Read_Question>& questions,
+                                const std::vector<Source_Line>& lines)
 {
     for (const Read_Question& read : questions)
         if (read.runnable)
-            check_code_page(read, lines_);
+            check_code_page(read, lines);
 
     const int count = int(questions.size());
     if (count > Most_Questions)
@@ -135,7 +145,7 @@ void Importer::check_whole_test(std::vector<Read_Question>& questions, int last_
                              "започва тук")
                   .arg(count));
     else if (count < Fewest_Questions)
-        fault(std::max(last_line, 1),
+        fault(last_line(lines),
               QStringLiteral("тестът трябва да има поне 5 въпроса, а файлът има %1").arg(count));
 
     // Every question shows the same number of answers: the count most questions have is the
@@ -810,11 +820,7 @@ Import_Result import_questions(const QByteArray& source, const QString& path,
         } else {
             questions = read_aiken(importer, lines);
         }
-        int last_line = 0;
-        for (const Source_Line& line : lines)
-            if (!line.text.trimmed().isEmpty())
-                last_line = line.number;
-        importer.check_whole_test(questions, last_line);
+        importer.check_whole_test(questions, lines);
     }
 
     Import_Result result;
