@@ -119,14 +119,14 @@ std::optional<QByteArray> read_file(const QString& path, QString& reason)
 
 int check(const QString& folder)
 {
-    const std::vector<Bank_Error> faults = check_bank(folder);
+    const Bank_Files files = read_bank_folder(folder);
+    const std::vector<Bank_Error> faults = check_bank(files);
     if (!faults.empty()) {
         report(faults);
         print(stderr, QStringLiteral("%1: грешки в банката: %2").arg(folder).arg(faults.size()));
         return Faulty;
     }
-    const std::optional<Question_Bank> bank = load_bank(folder, nullptr);
-    const Test_Info info = make_test_info(*bank);
+    const Test_Info info = make_test_info(*load_bank(files, nullptr));
     print(stdout, QStringLiteral("%1: банката е наред: тест %2, %3 въпроса с по %4 отговора")
                       .arg(folder, info.Test_Id)
                       .arg(info.Question_Count)
@@ -198,11 +198,11 @@ int import(const Command_Line& line)
 
 int export_gift(const Command_Line& line)
 {
-    const QString& folder = line.argument;
-    const std::vector<Bank_Error> faults = check_bank(folder);
+    const Bank_Files files = read_bank_folder(line.argument);
+    const std::vector<Bank_Error> faults = check_bank(files);
     if (!faults.empty())
         return report(faults);
-    const std::optional<Question_Bank> bank = load_bank(folder, nullptr);
+    const std::optional<Question_Bank> bank = load_bank(files, nullptr);
     const QString& path = line.options.at(QStringLiteral("-o"));
     // The file may be the teacher's own question file, with titles and comments of its own.
     if (QFileInfo::exists(path))
