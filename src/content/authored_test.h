@@ -6,9 +6,11 @@
 #include "content/question_bank.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace kvizbor {
@@ -37,6 +39,11 @@ QStringList default_instructions();
 // The key of the bank format: one "1" or "0" for each answer up to six, then "0" (an argument
 // only when the configuration asks for it).
 QString answer_key(const std::vector<bool>& right);
+
+// Writes bytes as the file at path, whole or not at all, with the permissions when given; gives
+// false with the reason when it cannot.
+bool write_file(const QString& path, const QByteArray& bytes, QString& reason,
+                std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // Writes test as a new bank folder, which must not exist yet or be empty. The bank is written
 // beside it first and checked; only a bank that check_bank accepts takes the folder's name.

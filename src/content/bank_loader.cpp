@@ -185,14 +185,6 @@ bool is_whole_number(QStringView text)
     return whole_number(text).has_value();
 }
 
-// A whole number, or two joined by a point.
-bool is_weight(QStringView text)
-{
-    const qsizetype point = text.indexOf(u'.');
-    return point < 0 ? is_whole_number(text)
-                     : is_whole_number(text.left(point)) && is_whole_number(text.mid(point + 1));
-}
-
 // A section header, [Name] or [Name(n)] with one to three digits, and blanks after it.
 struct Header {
     QStringView name;
@@ -865,6 +857,13 @@ void Bank_Reader::store_fields()
 }
 
 } // namespace
+
+bool is_weight(QStringView text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 ? is_whole_number(text)
+                     : is_whole_number(text.left(point)) && is_whole_number(text.mid(point + 1));
+}
 
 bool is_valid_test_id(const QString& id)
 {

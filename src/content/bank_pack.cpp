@@ -105,6 +105,16 @@ bool is_bank_file_name(QStringView name)
     return !file.isEmpty() && !file.contains(u'/');
 }
 
+// Where the bank behind a program begins, as its slot tells; 0 when it has no slot or an empty
+// one.
+std::uint64_t packed_bank_offset(QByteArrayView program)
+{
+    const qsizetype slot = program.indexOf(slot_marker());
+    return slot < 0 || program.size() - slot < Marker_Size + Offset_Size
+               ? 0
+               : get_number(program, slot + Marker_Size, Offset_Size);
+}
+
 } // namespace
 
 QByteArray bank_archive(const Bank_Files& files)
@@ -151,9 +161,9 @@ std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QStrin
     return files;
 }
 
-bool has_bank_slot(QByteArrayView program)
+bool is_packed_program(QByteArrayView program)
 {
-    return program.indexOf(slot_marker()) >= 0;
+    return packed_bank_offset(program) != 0;
 }
 
 std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
@@ -191,18 +201,22 @@ std::optional<Bank_Files> read_packed_program(const QString& path, QString* reas
             *reason = QStringLiteral("файлът не може да се прочете: ") + file.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    const qsizetype slot = bytes.indexOf(slot_marker());
-    const std::uint64_t offset = slot < 0 || bytes.size() - slot < Marker_Size + Offset_Size
-                                     ? 0
-                                     : get_number(bytes, slot + Marker_Size, Offset_Size);
+    return read_packed_program(file.readAll(), path, reason);
+}
+
+std::optional<Bank_Files> read_packed_program(QByteArrayView program, const QString& root,
+                                              QString* reason)
+{
+    const std::uint64_t offset = packed_bank_offset(program);
     if (offset == 0) {
         if (reason != nullptr)
             *reason = QStringLiteral("файлът не е програма, която носи тест (kvizbor-bank pack)");
         return std::nullopt;
     }
-    const auto read = [&](qint64 at, qint64 length) { return bytes.mid(at, length); };
-    return open_envelope(path, offset, std::uint64_t(bytes.size()), read, reason);
+    const auto read = [&](qint64 at, qint64 length) {
+        return program.sliced(qsizetype(at), qsizetype(length)).toByteArray();
+    };
+    return open_envelope(root, offset, std::uint64_t(program.size()), read, reason);
 }
 
 std::optional<Question_Bank> load_program_bank(Bank_Error* error)

@@ -23,11 +23,15 @@ std::optional<Bank_Files> read_bank_archive(QByteArrayView archive, const QStrin
 std::optional<QByteArray> make_packed_program(QByteArrayView program, const Bank_Files& bank,
                                               QString* reason);
 
-// Whether bytes are the program kvizbor (packed or not): it holds the slot for a bank.
-bool has_bank_slot(QByteArrayView program);
+// Whether bytes are a program that an earlier pack made: its slot tells where a bank begins.
+// The bank behind it may be damaged; the program kvizbor as installed is no packed program.
+bool is_packed_program(QByteArrayView program);
 
-// The bank that the packed program at path carries; none with the reason when the file is no
-// packed program or its bank is damaged or cut short.
+// The bank that the packed program's bytes carry, its files named under root; none with the
+// reason when the bytes are no packed program or their bank is damaged or cut short.
+std::optional<Bank_Files> read_packed_program(QByteArrayView program, const QString& root,
+                                              QString* reason);
+// The same for the file at path.
 std::optional<Bank_Files> read_packed_program(const QString& path, QString* reason);
 
 // The bank of the running program: the one it carries, or else the compiled-in ":/bank"

@@ -3,6 +3,8 @@
 
 #include "content/authored_test.h"
 
+#include "common/test_limits.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -66,16 +68,18 @@ QString question_file(const Authored_Question& question, int number)
     return text;
 }
 
-bool write_file(const QString& path, const QByteArray& bytes, QString& reason)
+} // namespace
+
+bool write_file(const QString& path, const QByteArray& bytes, QString& reason,
+                std::optional<QFileDevice::Permissions> permissions)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+        (!permissions || file.setPermissions(*permissions)) && file.commit())
         return true;
     reason = file.errorString();
     return false;
 }
-
-} // namespace
 
 QStringList default_instructions()
 {
@@ -96,8 +100,8 @@ QStringList default_instructions()
 
 QString answer_key(const std::vector<bool>& right)
 {
-    QString key(7, u'0');
-    for (std::size_t i = 0; i < right.size() && i < 6; ++i)
+    QString key(Most_Answers + 1, u'0');
+    for (std::size_t i = 0; i < right.size() && i < std::size_t(Most_Answers); ++i)
         if (right[i])
             key[qsizetype(i)] = u'1';
     return key;

@@ -3,6 +3,7 @@
 // answer, so the import adds none), the weight as a comment line before its question.
 
 #include "content/authored_test.h"
+#include "content/question_import.h"
 
 #include <QRegularExpression>
 
@@ -31,10 +32,7 @@ QString escaped(const QString& text)
 // text.
 QString as_text(const QString& text)
 {
-    static const QRegularExpression marker(
-        QStringLiteral("^\\s*\\[(plain|moodle|html|markdown)\\]"),
-        QRegularExpression::CaseInsensitiveOption);
-    return marker.match(text).hasMatch() ? QStringLiteral("[plain]") + text : text;
+    return starts_with_format_marker(text) ? QStringLiteral("[plain]") + text : text;
 }
 
 // The percentages that make the right answers together worth 100 % and any wrong mark cost

@@ -81,6 +81,10 @@ std::vector<Bank_Error> check_bank(const QString& folder);
 // The folder of the bank compiled into the program.
 inline const QString compiled_bank_folder = QStringLiteral(":/bank");
 
+// A question's weight as a bank holds it: a whole number of up to nine digits, or two joined by
+// a point.
+bool is_weight(QStringView text);
+
 // A test code names the test's files: up to 30 Latin letters, digits, "_" and "-".
 bool is_valid_test_id(const QString& id);
 

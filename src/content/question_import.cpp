@@ -38,7 +38,8 @@ public:
 
     std::vector<Source_Line> decode(const QByteArray& source);
     void fault(int line, const QString& text) { faults.push_back({path_, line, text}); }
-    void check_whole_test(std::vector<Read_Question>& questions, int last_line);
+    void check_whole_test(std::vector<Read_Question>& questions,
+                          const std::vector<Source_Line>& lines);
 
     std::vector<Bank_Error> faults;
 
@@ -46,7 +47,6 @@ private:
     void check_code_page(const Read_Question& read, const std::vector<Source_Line>& lines);
 
     QString path_;
-    std::vector<Source_Line> lines_;
 };
 
 std::vector<Source_Line> Importer::decode(const QByteArray& source)
@@ -81,8 +81,17 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
                            "нея): вероятно е в windows-1251; запишете го като UTF-8 и го "
                            "внесете отново")
                 .arg(first_undecoded));
-    lines_ = lines;
     return lines;
+}
+
+// The last line that is not blank; 1 for a blank file.
+int last_line(const std::vector<Source_Line>& lines)
+{
+    int last = 1;
+    for (const Source_Line& line : lines)
+        if (!line.text.trimmed().isEmpty())
+            last = line.number;
+    return last;
 }
 
 QString question_name(const std::vector<Read_Question>& questions, std::size_t index)
@@ -122,11 +131,12 @@ void Importer::check_code_page(const Read_Question& read, const std::vector<Sour
     }
 }
 
-void Importer::check_whole_test(std::vector<Read_Question>& questions, int last_line)
+void Importer::check_whole_test(std::vector<Read_Question>& questions,
+                                const std::vector<Source_Line>& lines)
 {
     for (const Read_Question& read : questions)
         if (read.runnable)
-            check_code_page(read, lines_);
+            check_code_page(read, lines);
 
     const int count = int(questions.size());
     if (count > Most_Questions)
@@ -135,7 +145,7 @@ void Importer::check_whole_test(std::vector<Read_Question>& questions, int last_
                              "започва тук")
                   .arg(count));
     else if (count < Fewest_Questions)
-        fault(std::max(last_line, 1),
+        fault(last_line(lines),
               QStringLiteral("тестът трябва да има поне 5 въпроса, а файлът има %1").arg(count));
 
     // Every question shows the same number of answers: the count most questions have is the
@@ -298,13 +308,19 @@ QString unescape(QStringView text)
     return plain;
 }
 
-// A leading [plain], [moodle], [html] or [markdown] marker; the text after it.
-QStringView take_format(QStringView text, Text_Format& format)
+// The format marker that text starts with, the name in the first group.
+QRegularExpressionMatch match_format_marker(QStringView text)
 {
     static const QRegularExpression marker(
         QStringLiteral("^\\s*\\[(plain|moodle|html|markdown)\\]"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = marker.match(text);
+    return marker.match(text);
+}
+
+// A leading [plain], [moodle], [html] or [markdown] marker; the text after it.
+QStringView take_format(QStringView text, Text_Format& format)
+{
+    const QRegularExpressionMatch match = match_format_marker(text);
     if (!match.hasMatch())
         return text;
     const QString name = match.captured(1).toLower();
@@ -491,7 +507,6 @@ bool Gift_Reader::unrunnable(Read_Question& read, const QString& type)
 void Gift_Reader::read_question(const std::vector<Source_Line>& lines,
                                 const std::optional<Source_Line>& weight)
 {
-    static const QRegularExpression weight_value(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9})?$"));
     const Chunk chunk(lines);
     const QString& text = chunk.text();
     Read_Question read;
@@ -499,7 +514,7 @@ void Gift_Reader::read_question(const std::vector<Source_Line>& lines,
     read.last_line = lines.back().number;
     read.block_line = read.question.line;
     if (weight) {
-        if (weight_value.match(weight->text).hasMatch())
+        if (is_weight(weight->text))
             read.question.weight = weight->text;
         else
             importer_.fault(weight->number,
@@ -752,6 +767,11 @@ const QString default_author = QStringLiteral("Автор на теста: уч�
 
 } // namespace
 
+bool starts_with_format_marker(QStringView text)
+{
+    return match_format_marker(text).hasMatch();
+}
+
 std::optional<Question_Format> format_of(const QString& file_name)
 {
     const QString suffix = QFileInfo(file_name).suffix().toLower();
@@ -800,11 +820,7 @@ Import_Result import_questions(const QByteArray& source, const QString& path,
         } else {
             questions = read_aiken(importer, lines);
         }
-        int last_line = 0;
-        for (const Source_Line& line : lines)
-            if (!line.text.trimmed().isEmpty())
-                last_line = line.number;
-        importer.check_whole_test(questions, last_line);
+        importer.check_whole_test(questions, lines);
     }
 
     Import_Result result;

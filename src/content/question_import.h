@@ -35,6 +35,10 @@ struct Import_Result {
 Import_Result import_questions(const QByteArray& source, const QString& path,
                                Question_Format format, const Test_Options& options);
 
+// Whether a GIFT text starts with a format marker, [plain], [moodle], [html] or [markdown] in any
+// case, blanks before it allowed: the import reads it as the text's format, not as its text.
+bool starts_with_format_marker(QStringView text);
+
 // The test code made from a name: Bulgarian letters transliterated, upper case, every other
 // character "_", at most 30 characters; "TEST" when nothing is left.
 QString test_id_from_name(const QString& name);

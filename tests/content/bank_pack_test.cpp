@@ -55,6 +55,12 @@ TEST(bank_pack, the_bank_comes_back_file_for_file)
     ASSERT_TRUE(files) << reason.toStdString();
     EXPECT_EQ(files->files, sample_bank().files);
     EXPECT_EQ(files->root, path);
+    // The same bytes in memory, checked before anything is written.
+    const std::optional<Bank_Files> in_memory =
+        read_packed_program(*packed, QStringLiteral("drobi"), &reason);
+    ASSERT_TRUE(in_memory) << reason.toStdString();
+    EXPECT_EQ(in_memory->files, sample_bank().files);
+    EXPECT_EQ(in_memory->root, QStringLiteral("drobi"));
 
     // Packing a packed program again replaces its bank instead of stacking a second one.
     Bank_Files other = sample_bank();
@@ -71,6 +77,12 @@ TEST(bank_pack, a_file_without_one_slot_is_no_program)
     EXPECT_TRUE(reason.contains(u"не е програмата kvizbor")) << reason.toStdString();
     EXPECT_FALSE(
         make_packed_program(program_with_slot() + program_with_slot(), sample_bank(), &reason));
+
+    // The slot alone, empty, is in every program built with it: none of them is a pack.
+    EXPECT_FALSE(is_packed_program(program_with_slot()));
+    EXPECT_FALSE(is_packed_program("just some bytes"));
+    EXPECT_TRUE(
+        is_packed_program(*make_packed_program(program_with_slot(), sample_bank(), &reason)));
 
     QTemporaryDir dir;
     EXPECT_FALSE(read_packed_program(write(dir, program_with_slot()), &reason));
@@ -90,12 +102,14 @@ TEST(bank_pack, a_changed_byte_or_a_cut_is_refused)
         damaged[at] = char(damaged[at] ^ 0x01);
         EXPECT_FALSE(read_packed_program(write(dir, damaged), &reason));
         EXPECT_TRUE(reason.contains(u"повреден или непълен")) << reason.toStdString();
+        EXPECT_TRUE(is_packed_program(damaged)); // so a new pack may replace it
     }
     for (const qsizetype cut :
          {qsizetype(1), packed.size() - behind - 10, packed.size() - behind}) {
         SCOPED_TRACE(cut);
         EXPECT_FALSE(read_packed_program(write(dir, packed.chopped(cut)), &reason));
         EXPECT_TRUE(reason.contains(u"повреден или непълен")) << reason.toStdString();
+        EXPECT_FALSE(read_packed_program(packed.chopped(cut), QStringLiteral("x"), &reason));
     }
     EXPECT_FALSE(read_packed_program(write(dir, packed + "x"), &reason));
 }

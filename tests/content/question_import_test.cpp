@@ -327,6 +327,7 @@ const Fault_Case fault_cases[] = {
      2, 1, "вероятно е в windows-1251; запишете го като UTF-8"},
     {"aiken without ANSWER", Aiken, "Q\nA. 1\nB. 2\n\nR\nA. 1\nB. 2\nANSWER: A", 2, 1,
      "няма ред ANSWER:"},
+    {"aiken without options", Aiken, "Q\nANSWER: A", 2, 1, "въпросът има 0 отговора"},
     {"aiken ANSWER beyond the options", Aiken, "Q\nA. 1\nB. 2\nANSWER: C", 2, 4, "от A до B"},
     {"aiken options out of order", Aiken, "Q\nA. 1\nC. 2\nANSWER: A", 2, 3, "очаква се отговор B"},
     {"aiken beyond F", Aiken, "Q\nA. 1\nB. 2\nC. 3\nD. 4\nE. 5\nF. 6\nG. 7\nANSWER: A", 2, 2,

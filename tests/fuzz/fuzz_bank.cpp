@@ -12,6 +12,7 @@
 
 #include "fuzz_check.h"
 
+#include "common/test_limits.h"
 #include "content/question_bank.h"
 
 #include <QDir>
@@ -31,7 +32,6 @@ using namespace kvizbor;
 
 constexpr char Name_Mark = '\x01';
 constexpr char File_Separator = '\0';
-constexpr int Most_Questions = 70;
 
 // Entries and items a caller may ask for: the edges of the format and far beyond them.
 constexpr std::array<int, 14> probes = {INT_MIN, -70, -1, 0,  1,   7,   8,

@@ -19,7 +19,7 @@ cmake --build "$build" --target kvizbor-cfg kvizbor-bank >/dev/null
 cfg=$build/tools/kvizbor-cfg/kvizbor-cfg
 bank_tool=$build/tools/kvizbor-bank/kvizbor-bank
 
-rm -rf "$corpus"
+# Each seed is written over in place: the fuzzers' findings committed beside the seeds stay.
 mkdir -p "$corpus"/fuzz_config "$corpus"/fuzz_settings_text "$corpus"/fuzz_bank \
          "$corpus"/fuzz_question_import "$corpus"/fuzz_results
 for settings in "$root"/tools/kvizbor-cfg/examples/*.settings; do

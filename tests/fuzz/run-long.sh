@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-1800}
-targets=(fuzz_config fuzz_settings_text fuzz_bank fuzz_results)
+targets=(fuzz_config fuzz_settings_text fuzz_bank fuzz_question_import fuzz_results)
 workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
 [ "$workers" -ge 1 ] || workers=1
 
@@ -22,7 +22,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 declare -A dictionaries=([fuzz_settings_text]=settings_text.dict [fuzz_bank]=bank.dict
-                         [fuzz_results]=results.dict)
+                         [fuzz_question_import]=gift.dict [fuzz_results]=results.dict)
 long=$PWD/build-fuzz/long
 echo "Fuzzing ${targets[*]} for $seconds s, $workers workers each; logs in $long"
 pids=()

@@ -12,7 +12,8 @@
     TEST folder as it was;
   - the pictures of a bank go into the pack: the test bank of pictures shows the same on every
     question, packed or as a folder;
-  - pack replaces an earlier pack but neither export nor pack writes over another file;
+  - pack replaces an earlier pack, damaged or not, but neither export nor pack writes over
+    another file: not the teacher's GIFT file, not a program that carries no test;
   - pack refuses a faulty bank with the messages of check and writes nothing.
 """
 import argparse
@@ -210,6 +211,17 @@ def main():
     again = run([options.bank_tool, "pack", bank, "-o", packed, "--program", options.program])
     check(again.returncode == 0 and open(packed, "rb").read() == original,
           f"packing again over the pack: {again.returncode} {again.stderr.decode()}")
+    damaged_pack = os.path.join(work, "drobi-changed")
+    again = run([options.bank_tool, "pack", bank, "-o", damaged_pack, "--program", options.program])
+    check(again.returncode == 0 and open(damaged_pack, "rb").read() == original,
+          f"packing again over a damaged pack: {again.returncode} {again.stderr.decode()}")
+    # A program that carries no test holds the slot too: an unpacked kvizbor, this very tool.
+    for tool in (options.program, options.bank_tool):
+        unpacked = os.path.join(work, "unpacked-" + os.path.basename(tool))
+        shutil.copy(tool, unpacked)
+        refused = run([options.bank_tool, "pack", bank, "-o", unpacked, "--program", options.program])
+        check(refused.returncode == 1 and open(unpacked, "rb").read() == open(tool, "rb").read(),
+              f"pack wrote over the unpacked program {tool}: {refused.returncode}")
     gift = os.path.join(work, "own.gift")
     shutil.copy(options.gift, gift)
     for command in (["pack", bank, "-o", gift, "--program", options.program],

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -118,27 +117,16 @@ std::optional<QByteArray> read_file(const QString& path, QString& reason)
     return file.readAll();
 }
 
-bool write_file(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
-                QString& reason)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-        file.setPermissions(permissions) && file.commit())
-        return true;
-    reason = file.errorString();
-    return false;
-}
-
 int check(const QString& folder)
 {
-    const std::vector<Bank_Error> faults = check_bank(folder);
+    const Bank_Files files = read_bank_folder(folder);
+    const std::vector<Bank_Error> faults = check_bank(files);
     if (!faults.empty()) {
         report(faults);
         print(stderr, QStringLiteral("%1: грешки в банката: %2").arg(folder).arg(faults.size()));
         return Faulty;
     }
-    const std::optional<Question_Bank> bank = load_bank(folder, nullptr);
-    const Test_Info info = make_test_info(*bank);
+    const Test_Info info = make_test_info(*load_bank(files, nullptr));
     print(stdout, QStringLiteral("%1: банката е наред: тест %2, %3 въпроса с по %4 отговора")
                       .arg(folder, info.Test_Id)
                       .arg(info.Question_Count)
@@ -210,21 +198,20 @@ int import(const Command_Line& line)
 
 int export_gift(const Command_Line& line)
 {
-    const QString& folder = line.argument;
-    const std::vector<Bank_Error> faults = check_bank(folder);
+    const Bank_Files files = read_bank_folder(line.argument);
+    const std::vector<Bank_Error> faults = check_bank(files);
     if (!faults.empty())
         return report(faults);
-    const std::optional<Question_Bank> bank = load_bank(folder, nullptr);
+    const std::optional<Question_Bank> bank = load_bank(files, nullptr);
     const QString& path = line.options.at(QStringLiteral("-o"));
     // The file may be the teacher's own question file, with titles and comments of its own.
     if (QFileInfo::exists(path))
         return fail(path, QStringLiteral("файлът вече съществува: изберете ново име, за да не се "
                                          "загуби нищо от него"));
     QString reason;
-    if (!write_file(path, gift_text(authored_from_bank(*bank)).toUtf8(),
+    if (!write_file(path, gift_text(authored_from_bank(*bank)).toUtf8(), reason,
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther,
-                    reason))
+                        QFileDevice::ReadOther))
         return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
     print(stdout, QStringLiteral("%1: въпросите са записани във формат GIFT").arg(path));
     return 0;
@@ -246,12 +233,13 @@ int pack(const Command_Line& line)
                                       .filePath(QStringLiteral("kvizbor"));
     const QString& path = line.options.at(QStringLiteral("-o"));
     QString reason;
-    // Only a kvizbor program, as an earlier pack made it, is replaced: never the program the pack
-    // is made from, nor a file of another kind.
+    // Only a program that an earlier pack made is replaced, even when its bank is damaged: never
+    // the program the pack is made from, an unpacked kvizbor or this tool, nor a file of another
+    // kind.
     if (QFileInfo::exists(path)) {
         const std::optional<QByteArray> old = read_file(path, reason);
         if (QFileInfo(path).canonicalFilePath() == QFileInfo(program).canonicalFilePath() || !old ||
-            !has_bank_slot(*old))
+            !is_packed_program(*old))
             return fail(path, QStringLiteral("файлът вече съществува и не е програма с тест от "
                                              "kvizbor-bank pack: изберете ново име"));
     }
@@ -264,13 +252,12 @@ int pack(const Command_Line& line)
     const std::optional<QByteArray> packed = make_packed_program(*bytes, files, &reason);
     if (!packed)
         return fail(program, reason);
-    if (!write_file(path, *packed,
-                    QFile::permissions(program) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                        QFileDevice::ExeOwner,
-                    reason))
-        return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
-    if (!read_packed_program(path, &reason))
+    if (!read_packed_program(*packed, path, &reason))
         return fail(path, reason);
+    if (!write_file(path, *packed, reason,
+                    QFile::permissions(program) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                        QFileDevice::ExeOwner))
+        return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
     const Test_Info info = make_test_info(*load_bank(files, nullptr));
     print(stdout, QStringLiteral("%1: програмата носи теста %2 (%3 въпроса); сложете я в папката "
                                  "TEST заедно с файла %2.CFG")
