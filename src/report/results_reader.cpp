@@ -357,6 +357,13 @@ void File_Reader::finish()
     }
 }
 
+// What the header line tells of the attempt: its moment and its answer order.
+QString header_text(const Read_Attempt& attempt)
+{
+    return attempt.date.toString(Qt::ISODate) + u'|' + attempt.time.toString(Qt::ISODate) + u'|' +
+           attempt.answer_order;
+}
+
 } // namespace
 
 int Read_Attempt::seconds() const
@@ -457,9 +464,17 @@ void group_attempts(std::vector<Read_Attempt>& attempts)
 
 QByteArray header_key(const Read_Attempt& attempt)
 {
-    const QString text = attempt.date.toString(Qt::ISODate) + u'|' +
-                         attempt.time.toString(Qt::ISODate) + u'|' + attempt.answer_order;
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QCryptographicHash::hash(header_text(attempt).toUtf8(), QCryptographicHash::Sha256)
+        .toHex();
+}
+
+bool part_of(const Read_Attempt& part, const Read_Attempt& whole)
+{
+    return part.date == whole.date && part.time == whole.time &&
+           part.answer_order == whole.answer_order &&
+           (part.responses.empty() ||
+            (part.test == whole.test && part.class_name == whole.class_name &&
+             part.number == whole.number && part.name == whole.name));
 }
 
 QByteArray attempt_key(const Read_Attempt& attempt)
@@ -512,10 +527,6 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                            QString::number(a.has_summary ? a.percent : -100000)}
             .join(u'\x1F');
     };
-    const auto header_of = [](const Read_Attempt& a) {
-        return a.date.toString(Qt::ISODate) + u'|' + a.time.toString(Qt::ISODate) + u'|' +
-               a.answer_order;
-    };
     std::map<QString, std::vector<std::size_t>> alike;
     for (std::size_t i = 0; i < attempts.size(); ++i)
         alike[glance(attempts[i])].push_back(i);
@@ -539,22 +550,17 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
         if (same_as[i] != i)
             continue;
         if (attempts[i].finished)
-            finished_by_header.emplace(header_of(attempts[i]), i);
+            finished_by_header.emplace(header_text(attempts[i]), i);
         else if (attempts[i].has_summary)
-            with_records.emplace(header_of(attempts[i]), i);
+            with_records.emplace(header_text(attempts[i]), i);
     }
-    const auto same_student = [&](const Read_Attempt& part, const Read_Attempt& whole) {
-        return part.responses.empty() ||
-               (part.test == whole.test && part.class_name == whole.class_name &&
-                part.number == whole.number && part.name == whole.name);
-    };
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         if (same_as[i] != i || attempts[i].finished)
             continue;
-        const QString header = header_of(attempts[i]);
+        const QString header = header_text(attempts[i]);
         const auto [first, last] = finished_by_header.equal_range(header);
         const auto whole = std::find_if(first, last, [&](const auto& entry) {
-            return same_student(attempts[i], attempts[entry.second]);
+            return part_of(attempts[i], attempts[entry.second]);
         });
         if (whole != last) {
             same_as[i] = whole->second;

@@ -86,6 +86,11 @@ QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
+// Whether the unfinished attempt `part` is a piece of the finished attempt `whole` read elsewhere
+// (the attempt while it ran, or a copy of its file cut short): the same header line and, once it
+// has question lines, the same student.
+bool part_of(const Read_Attempt& part, const Read_Attempt& whole);
+
 // After group_attempts: drops an attempt read a second time (from a copy of a file), an
 // unfinished attempt whose header was read with the finished attempt of the same student (from
 // a newer copy, or a whole one beside a copy cut short), and a header alone whose attempt was

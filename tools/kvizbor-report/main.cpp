@@ -213,6 +213,9 @@ int run(const QStringList& arguments)
                 return 1;
             }
             group_attempts(attempts);
+            // An archive kept before the pieces of an attempt were replaced on storing may hold
+            // them beside the whole attempt; and a copy cut at a line end is told only now.
+            drop_repeated_attempts(attempts, problems);
             source = QStringLiteral("Архив %1").arg(parser.value(database));
         } else {
             int added = 0;
