@@ -347,13 +347,15 @@ void File_Reader::finish()
         problems_.resize(first_problem_);
         problems_.push_back({file_, 0,
                              QStringLiteral("не е файл с резултати: няма заглавен ред "
-                                            "на опит")});
+                                            "на опит"),
+                             Read_Problem::Kind::file});
         return;
     }
     if (problems_left_out_ > 0) {
         problems_.push_back(
             {file_, 0,
-             QStringLiteral("още %1 реда не можаха да се прочетат").arg(problems_left_out_)});
+             QStringLiteral("още %1 реда не можаха да се прочетат").arg(problems_left_out_),
+             Read_Problem::Kind::lines, problems_left_out_});
     }
 }
 
@@ -584,7 +586,8 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
             problems.push_back({attempts[i].file, attempts[i].line,
                                 QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
                                     .arg(same.file)
-                                    .arg(same.line)});
+                                    .arg(same.line),
+                                Read_Problem::Kind::copy});
         }
     }
     for (std::size_t i = 0; i < attempts.size(); ++i) {
@@ -592,6 +595,16 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
             kept.push_back(std::move(attempts[i]));
     }
     attempts = std::move(kept);
+}
+
+qint64 unreadable_lines(std::span<const Read_Problem> problems)
+{
+    qint64 lines = 0;
+    for (const Read_Problem& p : problems) {
+        if (p.kind == Read_Problem::Kind::lines)
+            lines += p.lines;
+    }
+    return lines;
 }
 
 QString unguarded(QStringView text)

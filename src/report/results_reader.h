@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kvizbor {
@@ -61,10 +62,20 @@ struct Read_Attempt {
 };
 
 struct Read_Problem {
+    enum class Kind : std::uint8_t {
+        lines, // lines that could not be read and were skipped
+        file,  // the file as a whole: it does not open, or it is no results file
+        copy,  // an attempt read again from another copy and left out: nothing is wrong
+    };
     QString file;
     qint64 line = 0; // 0: the file as a whole
     QString text;
+    Kind kind = Kind::lines;
+    int lines = 1; // of Kind::lines: the lines it stands for (the last entry of a long list: many)
 };
+
+// The lines of every file that could not be read.
+qint64 unreadable_lines(std::span<const Read_Problem> problems);
 
 struct Reader_Options {
     bool keep_arguments = false;
