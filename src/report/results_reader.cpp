@@ -578,8 +578,7 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
             same = same_as[same];
     }
 
-    std::vector<Read_Attempt> kept;
-    kept.reserve(attempts.size());
+    // The notes before the attempts are moved: the attempt kept may come after its copies.
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         if (same_as[i] != i) {
             const Read_Attempt& same = attempts[same_as[i]];
@@ -590,6 +589,8 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                                 Read_Problem::Kind::copy});
         }
     }
+    std::vector<Read_Attempt> kept;
+    kept.reserve(attempts.size());
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         if (same_as[i] == i)
             kept.push_back(std::move(attempts[i]));
@@ -617,11 +618,21 @@ QString unguarded(QStringView text)
 QString code_digits(std::uint8_t code, int answer_count)
 {
     QString digits(answer_count, u'0');
-    for (int k = 0; k < answer_count; ++k) {
+    for (int k = 0; k < answer_count && k < 8; ++k) {
         if (code & (1u << k))
             digits[k] = u'1';
     }
     return digits;
+}
+
+std::uint8_t code_of_digits(QStringView digits)
+{
+    std::uint8_t code = 0;
+    for (qsizetype k = 0; k < digits.size() && k < 8; ++k) {
+        if (digits[k] == u'1')
+            code = static_cast<std::uint8_t>(code | (1u << k));
+    }
+    return code;
 }
 
 } // namespace kvizbor

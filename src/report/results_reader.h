@@ -115,5 +115,7 @@ QString unguarded(QStringView text);
 
 // A code of answer bits as the file's digits in bank answer order ("0100").
 QString code_digits(std::uint8_t code, int answer_count);
+// The code of answer bits that the digits stand for: the inverse of code_digits.
+std::uint8_t code_of_digits(QStringView digits);
 
 } // namespace kvizbor

@@ -58,16 +58,6 @@ QString why(const QSqlError& error)
     return error.text().trimmed();
 }
 
-std::uint8_t code_of(const QString& digits)
-{
-    std::uint8_t bits = 0;
-    for (qsizetype k = 0; k < digits.size() && k < 8; ++k) {
-        if (digits[k] == u'1')
-            bits = static_cast<std::uint8_t>(bits | (1u << k));
-    }
-    return bits;
-}
-
 // Qt binds a null QString as NULL: an empty text is bound as the empty text.
 QVariant text_of(const QString& text)
 {
@@ -359,8 +349,8 @@ std::optional<QString> Archive::load(std::vector<Read_Attempt>& attempts)
             continue;
         Read_Attempt& a = attempts[attempts.size() - ids.size() + at];
         Read_Response& r = a.responses.emplace_back();
-        r.answer = code_of(query.value(2).toString());
-        r.key = code_of(query.value(3).toString());
+        r.answer = code_of_digits(query.value(2).toString());
+        r.key = code_of_digits(query.value(3).toString());
         r.validity = static_cast<std::int8_t>(query.value(4).toInt());
         r.weight = query.value(5).toDouble();
         r.seconds = query.value(6).toInt();
