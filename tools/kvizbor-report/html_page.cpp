@@ -297,7 +297,7 @@ void Page::facility_chart(const Test_Statistics& t)
     for (std::size_t i = 0; i < t.questions.size(); ++i) {
         const Question_Statistics& q = t.questions[i];
         const double x = left + step * double(i);
-        const bool flagged = !flag_text(q.flags).isEmpty();
+        const bool flagged = q.flags.any();
         add(u"<g>");
         if (q.facility) {
             add(QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>")

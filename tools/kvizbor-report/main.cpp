@@ -192,7 +192,7 @@ int run(const QStringList& arguments)
 
     std::vector<Read_Attempt> attempts;
     std::vector<Read_Problem> problems;
-    const Reader_Options options{archive != nullptr, 50};
+    const Reader_Options options{.keep_arguments = archive != nullptr};
     for (const QString& path : *files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
