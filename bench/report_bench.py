@@ -12,6 +12,7 @@ import os
 import shutil
 import statistics
 import subprocess
+import tempfile
 import time
 
 
@@ -20,13 +21,16 @@ def folder_size(path):
 
 
 def timed(command):
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    errors = process.stderr.read().decode()
-    process.stderr.close()
+    # The standard error into a file, not a pipe: a pipe read only after the end would stop a
+    # process that writes more than it holds.
+    with tempfile.TemporaryFile() as error_file:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=error_file)
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        error_file.seek(0)
+        errors = error_file.read().decode(errors="replace")
     if process.returncode != 0 or errors:
         raise SystemExit(f"{command}: {process.returncode} {errors[:2000]}")
     return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss

@@ -347,14 +347,23 @@ void File_Reader::finish()
         problems_.resize(first_problem_);
         problems_.push_back({file_, 0,
                              QStringLiteral("не е файл с резултати: няма заглавен ред "
-                                            "на опит")});
+                                            "на опит"),
+                             Read_Problem::Kind::file});
         return;
     }
     if (problems_left_out_ > 0) {
         problems_.push_back(
             {file_, 0,
-             QStringLiteral("още %1 реда не можаха да се прочетат").arg(problems_left_out_)});
+             QStringLiteral("още %1 реда не можаха да се прочетат").arg(problems_left_out_),
+             Read_Problem::Kind::lines, problems_left_out_});
     }
+}
+
+// What the header line tells of the attempt: its moment and its answer order.
+QString header_text(const Read_Attempt& attempt)
+{
+    return attempt.date.toString(Qt::ISODate) + u'|' + attempt.time.toString(Qt::ISODate) + u'|' +
+           attempt.answer_order;
 }
 
 } // namespace
@@ -457,9 +466,17 @@ void group_attempts(std::vector<Read_Attempt>& attempts)
 
 QByteArray header_key(const Read_Attempt& attempt)
 {
-    const QString text = attempt.date.toString(Qt::ISODate) + u'|' +
-                         attempt.time.toString(Qt::ISODate) + u'|' + attempt.answer_order;
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QCryptographicHash::hash(header_text(attempt).toUtf8(), QCryptographicHash::Sha256)
+        .toHex();
+}
+
+bool part_of(const Read_Attempt& part, const Read_Attempt& whole)
+{
+    return part.date == whole.date && part.time == whole.time &&
+           part.answer_order == whole.answer_order &&
+           (part.responses.empty() ||
+            (part.test == whole.test && part.class_name == whole.class_name &&
+             part.number == whole.number && part.name == whole.name));
 }
 
 QByteArray attempt_key(const Read_Attempt& attempt)
@@ -512,10 +529,6 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                            QString::number(a.has_summary ? a.percent : -100000)}
             .join(u'\x1F');
     };
-    const auto header_of = [](const Read_Attempt& a) {
-        return a.date.toString(Qt::ISODate) + u'|' + a.time.toString(Qt::ISODate) + u'|' +
-               a.answer_order;
-    };
     std::map<QString, std::vector<std::size_t>> alike;
     for (std::size_t i = 0; i < attempts.size(); ++i)
         alike[glance(attempts[i])].push_back(i);
@@ -539,22 +552,17 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
         if (same_as[i] != i)
             continue;
         if (attempts[i].finished)
-            finished_by_header.emplace(header_of(attempts[i]), i);
+            finished_by_header.emplace(header_text(attempts[i]), i);
         else if (attempts[i].has_summary)
-            with_records.emplace(header_of(attempts[i]), i);
+            with_records.emplace(header_text(attempts[i]), i);
     }
-    const auto same_student = [&](const Read_Attempt& part, const Read_Attempt& whole) {
-        return part.responses.empty() ||
-               (part.test == whole.test && part.class_name == whole.class_name &&
-                part.number == whole.number && part.name == whole.name);
-    };
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         if (same_as[i] != i || attempts[i].finished)
             continue;
-        const QString header = header_of(attempts[i]);
+        const QString header = header_text(attempts[i]);
         const auto [first, last] = finished_by_header.equal_range(header);
         const auto whole = std::find_if(first, last, [&](const auto& entry) {
-            return same_student(attempts[i], attempts[entry.second]);
+            return part_of(attempts[i], attempts[entry.second]);
         });
         if (whole != last) {
             same_as[i] = whole->second;
@@ -570,22 +578,34 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
             same = same_as[same];
     }
 
-    std::vector<Read_Attempt> kept;
-    kept.reserve(attempts.size());
+    // The notes before the attempts are moved: the attempt kept may come after its copies.
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         if (same_as[i] != i) {
             const Read_Attempt& same = attempts[same_as[i]];
             problems.push_back({attempts[i].file, attempts[i].line,
                                 QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
                                     .arg(same.file)
-                                    .arg(same.line)});
+                                    .arg(same.line),
+                                Read_Problem::Kind::copy});
         }
     }
+    std::vector<Read_Attempt> kept;
+    kept.reserve(attempts.size());
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         if (same_as[i] == i)
             kept.push_back(std::move(attempts[i]));
     }
     attempts = std::move(kept);
+}
+
+qint64 unreadable_lines(std::span<const Read_Problem> problems)
+{
+    qint64 lines = 0;
+    for (const Read_Problem& p : problems) {
+        if (p.kind == Read_Problem::Kind::lines)
+            lines += p.lines;
+    }
+    return lines;
 }
 
 QString unguarded(QStringView text)
@@ -598,11 +618,21 @@ QString unguarded(QStringView text)
 QString code_digits(std::uint8_t code, int answer_count)
 {
     QString digits(answer_count, u'0');
-    for (int k = 0; k < answer_count; ++k) {
+    for (int k = 0; k < answer_count && k < 8; ++k) {
         if (code & (1u << k))
             digits[k] = u'1';
     }
     return digits;
+}
+
+std::uint8_t code_of_digits(QStringView digits)
+{
+    std::uint8_t code = 0;
+    for (qsizetype k = 0; k < digits.size() && k < 8; ++k) {
+        if (digits[k] == u'1')
+            code = static_cast<std::uint8_t>(code | (1u << k));
+    }
+    return code;
 }
 
 } // namespace kvizbor

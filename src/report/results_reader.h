@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kvizbor {
@@ -61,10 +62,20 @@ struct Read_Attempt {
 };
 
 struct Read_Problem {
+    enum class Kind : std::uint8_t {
+        lines, // lines that could not be read and were skipped
+        file,  // the file as a whole: it does not open, or it is no results file
+        copy,  // an attempt read again from another copy and left out: nothing is wrong
+    };
     QString file;
     qint64 line = 0; // 0: the file as a whole
     QString text;
+    Kind kind = Kind::lines;
+    int lines = 1; // of Kind::lines: the lines it stands for (the last entry of a long list: many)
 };
+
+// The lines of every file that could not be read.
+qint64 unreadable_lines(std::span<const Read_Problem> problems);
 
 struct Reader_Options {
     bool keep_arguments = false;
@@ -86,6 +97,11 @@ QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
+// Whether the unfinished attempt `part` is a piece of the finished attempt `whole` read elsewhere
+// (the attempt while it ran, or a copy of its file cut short): the same header line and, once it
+// has question lines, the same student.
+bool part_of(const Read_Attempt& part, const Read_Attempt& whole);
+
 // After group_attempts: drops an attempt read a second time (from a copy of a file), an
 // unfinished attempt whose header was read with the finished attempt of the same student (from
 // a newer copy, or a whole one beside a copy cut short), and a header alone whose attempt was
@@ -99,5 +115,7 @@ QString unguarded(QStringView text);
 
 // A code of answer bits as the file's digits in bank answer order ("0100").
 QString code_digits(std::uint8_t code, int answer_count);
+// The code of answer bits that the digits stand for: the inverse of code_digits.
+std::uint8_t code_of_digits(QStringView digits);
 
 } // namespace kvizbor

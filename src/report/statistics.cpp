@@ -34,6 +34,17 @@ double share(std::size_t count, std::size_t of)
     return double(count) / double(of);
 }
 
+// The sum of ((v - mean) / sd)^power over values whose sd is defined and not 0.
+double standardized_power_sum(std::span<const double> values, int power)
+{
+    const double m = plain_mean(values);
+    const double s = *sd_of(values);
+    double sum = 0.0;
+    for (const double v : values)
+        sum += std::pow((v - m) / s, power);
+    return sum;
+}
+
 } // namespace
 
 Figure mean_of(std::span<const double> values)
@@ -84,17 +95,6 @@ Figure efficiency_of(std::span<const double> x, std::span<const double> y)
     if (!(largest > 0.0))
         return std::nullopt;
     return co_deviation(x, y) / largest;
-}
-
-// The sum of ((v - mean) / sd)^power over values whose sd is defined and not 0.
-double standardized_power_sum(std::span<const double> values, int power)
-{
-    const double m = plain_mean(values);
-    const double s = *sd_of(values);
-    double sum = 0.0;
-    for (const double v : values)
-        sum += std::pow((v - m) / s, power);
-    return sum;
 }
 
 Figure skewness_of(std::span<const double> values)

@@ -39,6 +39,7 @@ struct Question_Flags {
     std::vector<int> distractors;    // wrong options (bank order, from 1) chosen more often
                                      // than the least chosen right one
 
+    bool any() const { return hard || easy || low_discrimination || !distractors.empty(); }
     // "hard", "easy", "low_discrimination", "distractor_3": the codes of the CSV files.
     QStringList codes() const;
 };

@@ -128,6 +128,50 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
     }
 }
 
+// A file that is no results file, a line that cannot be read and an attempt read from two
+// copies: each is listed under its own title, the copy not among what could not be read.
+TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
+{
+    const QByteArray whole =
+        test::header_bytes(u',') +
+        test::records_bytes(u',',
+                            {QStringLiteral("Иван"), QStringLiteral("10а"), QStringLiteral("7")},
+                            100, {{"0100", "0100", "1", 5}});
+    test::Read read = test::read_files({{QStringLiteral("a/ZX_TEMA500.CSV"), whole},
+                                        {QStringLiteral("b/ZX_TEMA500.CSV"), "junk\r\n" + whole},
+                                        {QStringLiteral("notes.txt"), "a shopping list\n"}});
+    drop_repeated_attempts(read.attempts, read.problems);
+    const std::vector<Test_Statistics> tests = statistics_by_test(read.attempts);
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    const Report report{read.attempts, read.problems, tests, 3, QString()};
+    ASSERT_FALSE(write_html_page(folder, report));
+    QFile page_file(folder.filePath(QStringLiteral("report.html")));
+    ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(page_file.readAll());
+    // The entries of the section with the title, each as "where: a word of the text".
+    const auto section = [&](QStringView title) {
+        const qsizetype start = page.indexOf(QStringLiteral("<h2>%1</h2>").arg(title));
+        if (start < 0)
+            return QStringList();
+        const QString text = page.mid(start, page.indexOf(u"</section>", start) - start);
+        QStringList entries;
+        for (qsizetype at = 0; (at = text.indexOf(u"<li>", at)) >= 0; ++at)
+            entries.append(text.mid(at + 4, text.indexOf(u"</li>", at) - at - 4));
+        return entries;
+    };
+    const QStringList files = section(u"Файлове, които не можаха да се прочетат");
+    const QStringList lines = section(u"Редове, които не можаха да се прочетат");
+    const QStringList copies = section(u"Опити, прочетени повече от веднъж");
+    ASSERT_EQ(files.size(), 1) << page.toStdString();
+    EXPECT_TRUE(files[0].startsWith(u"notes.txt: не е файл с резултати")) << files[0].toStdString();
+    ASSERT_EQ(lines.size(), 1) << page.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"b/ZX_TEMA500.CSV:1: ")) << lines[0].toStdString();
+    ASSERT_EQ(copies.size(), 1) << page.toStdString();
+    EXPECT_TRUE(copies[0].startsWith(u"b/ZX_TEMA500.CSV:2: същият опит"))
+        << copies[0].toStdString();
+}
+
 TEST(report_tables, a_folder_that_cannot_be_written)
 {
     const Report report{{}, {}, {}, 0, QString()};

@@ -34,9 +34,11 @@ class Headless_Chromium:
                  f"--user-data-dir={self.profile}", "--remote-debugging-pipe"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")  # the sandbox refuses to run as root
+        # A file, not a pipe: a pipe read only once Chromium has ended would stop it when full.
+        self._errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             [self.binary, *flags, "about:blank"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE, close_fds=False,  # the pipes' other ends are not inherited
+            stderr=self._errors, close_fds=False,  # the pipes' other ends are not inherited
             preexec_fn=lambda: _as_fds_3_and_4(to_browser_read, from_browser_write))
         os.close(to_browser_read)
         os.close(from_browser_write)
@@ -57,7 +59,8 @@ class Headless_Chromium:
         while b"\0" not in self._buffer:
             chunk = os.read(self._from_browser, 1 << 20)
             if not chunk:
-                raise Browser_Error("chromium ended: " + self.process.stderr.read().decode(errors="replace")[-2000:])
+                self._errors.seek(0)
+                raise Browser_Error("chromium ended: " + self._errors.read().decode(errors="replace")[-2000:])
             self._buffer += chunk
         message, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(message)
@@ -145,7 +148,7 @@ class Headless_Chromium:
             self.process.wait()
         os.close(self._to_browser)
         os.close(self._from_browser)
-        self.process.stderr.close()
+        self._errors.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

@@ -89,6 +89,31 @@ def main():
               f"{table} from the archive differs from the one from the files")
     check(os.path.exists(os.path.join(work, "from-archive", "report.html")), "the page from the archive")
 
+    # A copy cut short read into an archive before or after the whole file: the attempt is kept
+    # once, whole. Cut inside its last line the copy is unfinished when read; cut at a line end it
+    # looks finished until the whole attempt is beside it.
+    whole_bytes = read(os.path.join(EXPECTED, "results_csv_bank_order.CSV"))
+    line_end = whole_bytes.rindex(b"\r\n", 0, len(whole_bytes) - 2) + 2
+    for cut, order in ((40, "cut first"), (40, "whole first"), (len(whole_bytes) - line_end, "cut first")):
+        what = f"{order}, {cut} bytes cut"
+        folder = os.path.join(work, "cut", f"{order}-{cut}")
+        files = {"short": whole_bytes[:-cut], "whole": whole_bytes}
+        for name, data in files.items():
+            os.makedirs(os.path.join(folder, name))
+            with open(os.path.join(folder, name, "ZX_TEMA500.CSV"), "wb") as f:
+                f.write(data)
+        cut_archive = os.path.join(folder, "school.db")
+        for name in (("short", "whole") if order == "cut first" else ("whole", "short")):
+            done = run(options.report, "--db", cut_archive, os.path.join(folder, name), "-o", os.path.join(folder, "r"))
+            check(done.returncode == 0, f"{what}: {name}: {done.stderr}")
+        if cut == 40:
+            with sqlite3.connect(cut_archive) as db:
+                check(db.execute("SELECT count(*), sum(finished) FROM attempts").fetchone() == (1, 1),
+                      f"{what}: the archive keeps the whole attempt alone")
+        alone = run(options.report, "--db", cut_archive, "-o", os.path.join(folder, "from-archive"))
+        check(alone.returncode == 0 and "Опити: 1 (завършени 1, незавършени 0)" in alone.stdout,
+              f"{what}: the report from the archive: {alone.stdout} {alone.stderr}")
+
     # Files that are no archive, or a damaged one, stay as they are.
     damaged = {}
     damaged["garbage"] = b"this is no database\n" * 200

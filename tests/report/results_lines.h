@@ -72,7 +72,8 @@ inline Read read_files(const std::vector<std::pair<QString, QByteArray>>& files,
         QByteArray data = bytes;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
-        read_results(buffer, name, Reader_Options{arguments, 50}, read.attempts, read.problems);
+        read_results(buffer, name, Reader_Options{.keep_arguments = arguments}, read.attempts,
+                     read.problems);
     }
     group_attempts(read.attempts);
     return read;

@@ -245,6 +245,7 @@ TEST(report_reader, an_attempt_read_from_several_copies)
             files.emplace_back(QStringLiteral("copy%1/ZX_TEMA500.CSV").arg(files.size()), bytes);
         Read read = read_files(files);
         const std::size_t before = read.problems.size();
+        const qint64 unreadable = unreadable_lines(read.problems);
         drop_repeated_attempts(read.attempts, read.problems);
         std::vector<bool> kept;
         for (const Read_Attempt& a : read.attempts)
@@ -253,8 +254,11 @@ TEST(report_reader, an_attempt_read_from_several_copies)
         EXPECT_EQ(read.problems.size() - before, std::size_t(c.dropped))
             << c.what << "\n"
             << read.problem_lines().toStdString();
-        for (std::size_t i = before; i < read.problems.size(); ++i)
+        for (std::size_t i = before; i < read.problems.size(); ++i) {
             EXPECT_TRUE(read.problems[i].text.contains(u"същият опит")) << c.what;
+            EXPECT_EQ(read.problems[i].kind, Read_Problem::Kind::copy) << c.what;
+        }
+        EXPECT_EQ(unreadable_lines(read.problems), unreadable) << c.what;
     }
 }
 
@@ -318,7 +322,14 @@ TEST(report_reader, damaged_and_foreign_lines)
             EXPECT_TRUE(read.problems[i].text.contains(QString::fromUtf8(c.problems[i].second)))
                 << c.what << ": " << read.problems[i].text.toStdString();
             EXPECT_EQ(read.problems[i].file, u"ZX_TEMA500.CSV");
+            EXPECT_EQ(read.problems[i].kind, c.problems[i].first == 0 ? Read_Problem::Kind::file
+                                                                      : Read_Problem::Kind::lines)
+                << c.what;
         }
+        EXPECT_EQ(unreadable_lines(read.problems),
+                  std::count_if(c.problems.begin(), c.problems.end(),
+                                [](const auto& p) { return p.first > 0; }))
+            << c.what;
     }
 }
 
@@ -334,6 +345,7 @@ TEST(report_reader, a_long_damaged_file_reports_a_bounded_list)
     EXPECT_TRUE(read.attempts[1].finished);
     ASSERT_EQ(read.problems.size(), 51u);
     EXPECT_TRUE(read.problems.back().text.contains(u"още 451 реда"));
+    EXPECT_EQ(unreadable_lines(read.problems), 501); // the junk lines and the long one
 }
 
 TEST(report_reader, random_damage_never_breaks_the_reader)

@@ -111,8 +111,7 @@ std::vector<Read_Attempt> read_fixture(std::span<const Fixture_Attempt> attempts
 
 Test_Statistics statistics_of(std::span<const Fixture_Attempt> attempts, int unfinished = 0)
 {
-    static std::vector<Read_Attempt> read; // the statistics point into it
-    read = read_fixture(attempts);
+    const std::vector<Read_Attempt> read = read_fixture(attempts);
     std::vector<const Read_Attempt*> finished;
     for (const Read_Attempt& a : read)
         finished.push_back(&a);
@@ -186,7 +185,7 @@ TEST(report_statistics, figures_the_attempts_do_not_define)
     EXPECT_FALSE(flat.skewness || flat.kurtosis);
     EXPECT_EQ(*flat.sem, 0.0);
 
-    // Every total the same: no alpha. Attempts 1 and 6 score 4.5 and 3.5; 5 and 8 score 2 each.
+    // Every total the same: no alpha. Attempts 5 and 8 score 2 each, question 3 right in both.
     const Test_Statistics equal_totals = statistics_of(std::array{fixture[4], fixture[7]});
     EXPECT_FALSE(equal_totals.alpha || equal_totals.sem);
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <array>
+#include <vector>
 
 namespace kvizbor {
 namespace {
@@ -55,16 +56,6 @@ const char* const schema[] = {
 QString why(const QSqlError& error)
 {
     return error.text().trimmed();
-}
-
-std::uint8_t code_of(const QString& digits)
-{
-    std::uint8_t bits = 0;
-    for (qsizetype k = 0; k < digits.size() && k < 8; ++k) {
-        if (digits[k] == u'1')
-            bits = static_cast<std::uint8_t>(bits | (1u << k));
-    }
-    return bits;
 }
 
 // Qt binds a null QString as NULL: an empty text is bound as the empty text.
@@ -192,14 +183,15 @@ std::optional<QString> Archive::store(std::span<const Read_Attempt> attempts, in
         return why(db.lastError());
     QSqlQuery known(db);
     QSqlQuery same_header(db);
-    QSqlQuery drop_header_alone(db);
+    QSqlQuery drop(db);
     QSqlQuery insert(db);
     QSqlQuery response(db);
     known.prepare(QStringLiteral("SELECT 1 FROM attempts WHERE content_key = ?"));
-    same_header.prepare(QStringLiteral("SELECT 1 FROM attempts WHERE header_key = ?"));
-    drop_header_alone.prepare(QStringLiteral(
-        "DELETE FROM attempts WHERE header_key = ? AND percent IS NULL AND id NOT IN "
-        "(SELECT attempt FROM responses)"));
+    same_header.prepare(
+        QStringLiteral("SELECT id, test, class, number, name, percent IS NOT NULL, finished, "
+                       "(SELECT count(*) FROM responses WHERE attempt = attempts.id) "
+                       "FROM attempts WHERE header_key = ?"));
+    drop.prepare(QStringLiteral("DELETE FROM attempts WHERE id = ?"));
     insert.prepare(QStringLiteral(
         "INSERT INTO attempts (content_key, header_key, test, file, header_line, date, time, "
         "answer_order, class, number, name, percent, grade, answer_count, finished, damage, "
@@ -222,18 +214,39 @@ std::optional<QString> Archive::store(std::span<const Read_Attempt> attempts, in
             return failed(known);
         if (known.next())
             continue;
-        if (!a.has_summary) {
-            // A header alone: kept unless its attempt is already here, whole or alone.
-            same_header.addBindValue(header);
-            if (!same_header.exec())
-                return failed(same_header);
-            if (same_header.next())
-                continue;
-        } else {
-            // The attempt has ended since its header alone was stored.
-            drop_header_alone.addBindValue(header);
-            if (!drop_header_alone.exec())
-                return failed(drop_header_alone);
+        // The attempts stored with the same header line, as the reader tells a piece of an
+        // attempt from the whole one (see drop_repeated_attempts): a header alone is kept
+        // unless its attempt is already here, whole or alone; an unfinished attempt unless it
+        // is a piece of one stored finished. What arrives replaces the header alone of its
+        // attempt, and, once finished, the pieces of it stored before.
+        same_header.addBindValue(header);
+        if (!same_header.exec())
+            return failed(same_header);
+        bool stored_already = false;
+        std::vector<qint64> replaced;
+        while (same_header.next()) {
+            Read_Attempt stored;
+            stored.date = a.date; // the same header key
+            stored.time = a.time;
+            stored.answer_order = a.answer_order;
+            stored.test = same_header.value(1).toString();
+            stored.class_name = same_header.value(2).toString();
+            stored.number = same_header.value(3).toString();
+            stored.name = same_header.value(4).toString();
+            stored.has_summary = same_header.value(5).toBool();
+            stored.finished = same_header.value(6).toBool();
+            stored.responses.resize(std::size_t(same_header.value(7).toLongLong()));
+            if (!a.has_summary || (!a.finished && stored.finished && part_of(a, stored)))
+                stored_already = true;
+            else if (a.finished ? !stored.finished && part_of(stored, a) : !stored.has_summary)
+                replaced.push_back(same_header.value(0).toLongLong());
+        }
+        if (stored_already)
+            continue;
+        for (const qint64 id : replaced) {
+            drop.addBindValue(id);
+            if (!drop.exec())
+                return failed(drop);
         }
         const QVariant values[] = {key,
                                    header,
@@ -336,8 +349,8 @@ std::optional<QString> Archive::load(std::vector<Read_Attempt>& attempts)
             continue;
         Read_Attempt& a = attempts[attempts.size() - ids.size() + at];
         Read_Response& r = a.responses.emplace_back();
-        r.answer = code_of(query.value(2).toString());
-        r.key = code_of(query.value(3).toString());
+        r.answer = code_of_digits(query.value(2).toString());
+        r.key = code_of_digits(query.value(3).toString());
         r.validity = static_cast<std::int8_t>(query.value(4).toInt());
         r.weight = query.value(5).toDouble();
         r.seconds = query.value(6).toInt();

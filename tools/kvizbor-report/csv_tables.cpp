@@ -185,11 +185,10 @@ void responses_table(QIODevice& file, const Report& report)
         const QByteArray name = Csv::cell(shown_text(a.name));
         int question = 0;
         for (const Read_Response& r : a.responses) {
-            char answer[8] = {};
-            for (int k = 0; k < a.answer_count && k < 7; ++k)
-                answer[k] = (r.answer >> k) & 1u ? '1' : '0';
             csv.encoded(test).whole(number).encoded(class_name).encoded(student_number);
-            csv.encoded(name).whole(++question).latin(answer).latin(result_of(r));
+            csv.encoded(name).whole(++question);
+            csv.latin(code_digits(r.answer, a.answer_count).toLatin1().constData());
+            csv.latin(result_of(r));
             csv.exact(r.weight).whole(r.seconds).whole(r.tries).whole(r.aid_used() ? 1 : 0);
             csv.end_row();
         }

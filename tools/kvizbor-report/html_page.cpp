@@ -297,7 +297,7 @@ void Page::facility_chart(const Test_Statistics& t)
     for (std::size_t i = 0; i < t.questions.size(); ++i) {
         const Question_Statistics& q = t.questions[i];
         const double x = left + step * double(i);
-        const bool flagged = !flag_text(q.flags).isEmpty();
+        const bool flagged = q.flags.any();
         add(u"<g>");
         if (q.facility) {
             add(QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>")
@@ -382,16 +382,35 @@ void Page::time_chart(const Test_Statistics& t)
 
 void Page::problems(std::span<const Read_Problem> problems)
 {
-    if (problems.empty())
-        return;
-    add(u"<section class=\"problems\"><h2>Редове, които не можаха да се прочетат</h2>\n"
-        u"<p class=\"note\">Пропуснати са; опитите, до които се отнасят, са незавършени.</p>\n"
-        u"<ul class=\"problems\">\n");
-    for (const Read_Problem& p : problems) {
-        const QString where = p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
-        add(QStringLiteral("<li>%1: %2</li>\n").arg(escaped(where), escaped(p.text)));
+    struct Part {
+        Read_Problem::Kind kind;
+        QStringView title;
+        QStringView note;
+    };
+    const Part parts[] = {
+        {Read_Problem::Kind::file, u"Файлове, които не можаха да се прочетат",
+         u"Не се отварят или не са файлове с резултати; в отчета няма нищо от тях."},
+        {Read_Problem::Kind::lines, u"Редове, които не можаха да се прочетат",
+         u"Пропуснати са; опитите, до които се отнасят, са незавършени."},
+        {Read_Problem::Kind::copy, u"Опити, прочетени повече от веднъж",
+         u"Същият опит е прочетен от няколко копия на файла с резултати; отчетен е веднъж."},
+    };
+    for (const Part& part : parts) {
+        const auto of_part = [&](const Read_Problem& p) { return p.kind == part.kind; };
+        if (std::none_of(problems.begin(), problems.end(), of_part))
+            continue;
+        add(QStringLiteral("<section class=\"problems\"><h2>%1</h2>\n<p class=\"note\">%2</p>\n"
+                           "<ul class=\"problems\">\n")
+                .arg(part.title, part.note));
+        for (const Read_Problem& p : problems) {
+            if (!of_part(p))
+                continue;
+            const QString where =
+                p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
+            add(QStringLiteral("<li>%1: %2</li>\n").arg(escaped(where), escaped(p.text)));
+        }
+        add(u"</ul></section>\n");
     }
-    add(u"</ul></section>\n");
 }
 
 QString test_title(const QString& test)

@@ -192,11 +192,12 @@ int run(const QStringList& arguments)
 
     std::vector<Read_Attempt> attempts;
     std::vector<Read_Problem> problems;
-    const Reader_Options options{archive != nullptr, 50};
+    const Reader_Options options{.keep_arguments = archive != nullptr};
     for (const QString& path : *files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(file.errorString())});
+            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(file.errorString()),
+                                Read_Problem::Kind::file});
             continue;
         }
         read_results(file, path, options, attempts, problems);
@@ -213,6 +214,9 @@ int run(const QStringList& arguments)
                 return 1;
             }
             group_attempts(attempts);
+            // An archive kept before the pieces of an attempt were replaced on storing may hold
+            // them beside the whole attempt; and a copy cut at a line end is told only now.
+            drop_repeated_attempts(attempts, problems);
             source = QStringLiteral("Архив %1").arg(parser.value(database));
         } else {
             int added = 0;
@@ -229,9 +233,12 @@ int run(const QStringList& arguments)
 
     const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
     const Report report{attempts, problems, tests, int(files->size()), source};
+    // What could not be read goes to the standard error; an attempt left out as a copy of one
+    // read elsewhere is no fault, and is told on the standard output.
     for (const Read_Problem& p : problems) {
         const QString where = p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
-        err() << where << QStringLiteral(": ") << p.text << u'\n';
+        (p.kind == Read_Problem::Kind::copy ? out() : err())
+            << where << QStringLiteral(": ") << p.text << u'\n';
     }
     err().flush();
     for (auto* write : {&write_csv_tables, &write_html_page}) {
@@ -242,13 +249,22 @@ int run(const QStringList& arguments)
     }
     const auto finished = std::count_if(attempts.begin(), attempts.end(),
                                         [](const Read_Attempt& a) { return a.finished; });
+    const auto count = [&](Read_Problem::Kind kind) {
+        return std::count_if(problems.begin(), problems.end(),
+                             [&](const Read_Problem& p) { return p.kind == kind; });
+    };
     out() << QStringLiteral("Опити: %1 (завършени %2, незавършени %3) в %4 теста; "
-                            "непрочетени редове: %5.\nОтчетът: %6\n")
+                            "непрочетени редове: %5")
                  .arg(attempts.size())
                  .arg(finished)
                  .arg(qsizetype(attempts.size()) - finished)
                  .arg(tests.size())
-                 .arg(problems.size())
+                 .arg(unreadable_lines(problems));
+    if (const auto files_unread = count(Read_Problem::Kind::file))
+        out() << QStringLiteral(", непрочетени файлове: %1").arg(files_unread);
+    if (const auto copies = count(Read_Problem::Kind::copy))
+        out() << QStringLiteral("; пропуснати копия на опити: %1").arg(copies);
+    out() << QStringLiteral(".\nОтчетът: %1\n")
                  .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("report.html"))));
     return 0;
 }
