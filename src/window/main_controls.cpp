@@ -299,6 +299,9 @@ void build_student_fields(Builder& b)
         combo->setFont(b.font(12));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // The number and class reach the results file as typed: an editable box's completer
+        // would make a typed "1" into "10" and "11" into "11а".
+        combo->setCompleter(nullptr);
         combo->addItems(lists[i]);
         combo->setCurrentIndex(-1);
         combo->setToolTip(tooltips[i]);

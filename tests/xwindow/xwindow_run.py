@@ -68,7 +68,8 @@ MESSAGE_TITLE = "^Квизбор$"
 START_CAPTION = "Версия 1.36"
 # The student's answers to questions 1 to 3 (the order is not shuffled): option button numbers.
 ANSWERS = (2, 1, 3)
-NAME, NUMBER, KLAS = "Иван Петров Тестов", "7", "10б"
+# A number and a class that are the start of items of their lists: they stay as typed.
+NAME, NUMBER, KLAS = "Иван Петров Тестов", "2", "11"
 
 
 def xdotool(*words):
