@@ -141,8 +141,12 @@ void Test_Nach::end_program(int status)
     ended_ = true;
     c_.Timer1->stop();
     c_.Timer2->stop();
-    if (!state_.results_lost)
-        lock_.finish();
+    if (!state_.results_lost) {
+        if (const Result<> finished = lock_.finish(); !finished) {
+            lock_end_failure(finished.reason());
+            status = Lock_Failure_Status;
+        }
+    }
     services_.end.end(status);
 }
 
