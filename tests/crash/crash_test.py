@@ -20,7 +20,8 @@ After every crash the next start repairs the results file, and then:
   - the next start stops with message 10 exactly when the run had taken the lock and not yet
     finished it; a second start changes nothing (the repair is idempotent).
 After every fault: the same file rule; a run that did not save everything said so and leaves
-the lock empty for the teacher; after a single fault the retry saved it all. After a kill that
+the lock empty for the teacher; after a single fault the retry saved it all; a lock file that
+the orderly end could not finish or delete is told in a box that names it. After a kill that
 followed a single fault: the rules of the kills, where what the run had done is read from its
 calls that were made and did not fail.
 """
@@ -400,6 +401,24 @@ def in_an_append(tester, calls, number):
     return first <= number < last and call.op != "close" and call.name != s.lock_name
 
 
+def lock_ending(tester, calls):
+    """The calls of an orderly end that finish the lock file (its line written and synced) or
+    delete it (and sync the folder after), once the results are closed: a failure of any of them
+    would leave the next start stopped as after a broken run."""
+    s = tester.shape
+    last_results = max((c.number for c in calls if c.name == s.results_name and c.op == "close"), default=0)
+    ending, deleted = set(), False
+    for c in calls:
+        if c.number <= last_results:
+            continue
+        if c.name == s.lock_name and c.op in ("write", "pwrite", "fdatasync", "fsync", "unlink"):
+            ending.add(c.number)
+            deleted = deleted or c.op == "unlink"
+        elif c.name == "." and c.op in ("open", "fsync") and deleted:
+            ending.add(c.number)
+    return ending
+
+
 def fault_at(tester, worker, calls, point):
     s = tester.shape
     number, how = point
@@ -423,6 +442,11 @@ def fault_at(tester, worker, calls, point):
         if in_an_append(tester, calls, number) and not any(
                 (e.get("text") or "").startswith(FAILED_WRITE) for e in boxes):
             raise Broken_Results("the failed call of an append was passed over in silence")
+        if number in lock_ending(tester, calls) and not any(
+                s.lock_name in (e.get("text") or "") for e in boxes):
+            raise Broken_Results("the lock file was not finished or deleted at the end, and nothing said so")
+        if number in lock_ending(tester, calls) and status == 0:
+            raise Broken_Results("the lock file was not finished or deleted at the end, yet the run ended with 0")
         if added != "HR":
             if not told:
                 raise Broken_Results(f"the file gained {added!r} only, and nothing said so")
