@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <cmath>
@@ -523,6 +524,8 @@ QString box_text(const QPlainTextEdit* box)
 
 void set_box_text(QPlainTextEdit* box, const QString& text)
 {
+    // The box's textChanged tells of what the student types, not of what the program shows.
+    const QSignalBlocker shown_by_the_program(box);
     box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 

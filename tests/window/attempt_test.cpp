@@ -4,6 +4,7 @@
 
 #include "attempt/answers.h"
 #include "common/code_page.h"
+#include "common/test_limits.h"
 
 #include <QFile>
 #include <QTest>
@@ -308,6 +309,30 @@ TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)
               QStringLiteral("Защото A v (A ^ B) = A"));
     previous();
     EXPECT_EQ(box_text(c().Text_otg[7]), QStringLiteral("Защото A v (A ^ B) = A"));
+}
+
+// What the student types or pastes beyond the longest argument is not taken, wherever the
+// cursor stands; the argument up to it is kept whole.
+TEST_F(attempt_window, an_argument_is_kept_within_its_limit)
+{
+    write_config({{2, 1}, {20, 1}, {21, 1}});
+    start();
+    register_student();
+    QPlainTextEdit* box = c().Text_otg[7];
+    ASSERT_FALSE(box->isReadOnly());
+    set_box_text(box, QStringLiteral("Начало. Край."));
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(8);
+    box->setTextCursor(cursor);
+    box->insertPlainText(QString(Most_Argument_Characters, u'x'));
+    const QString kept = box->toPlainText();
+    EXPECT_EQ(kept.size(), Most_Argument_Characters);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Начало. x")));
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("xКрай.")));
+    const int first = q();
+    answer();
+    next();
+    EXPECT_EQ(window->bank().item(List_Family::Distrak, first, 7).size(), Most_Argument_Characters);
 }
 
 TEST_F(attempt_window, a_refused_move_keeps_the_argument_open)
