@@ -200,14 +200,19 @@ constexpr std::chrono::milliseconds copy_patience{2000};
 
 // ---- The journal ------------------------------------------------------------------------------
 
-constexpr std::array<char, 8> journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '1'};
-constexpr qsizetype journal_head = 8 + 8 + 8; // magic, start, length
-constexpr qsizetype journal_hash = 32;        // SHA-256
+// A journal names the results file it belongs to: its device and inode, and its length when
+// the journal was written (where the batch begins). The earlier format had the length only.
+constexpr std::array<char, 8> journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '2'};
+constexpr std::array<char, 8> unbound_journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '1'};
+constexpr qsizetype journal_head = 8 + 8 + 8 + 8 + 8; // magic, device, inode, start, length
+constexpr qsizetype unbound_journal_head = 8 + 8 + 8; // magic, start, length
+constexpr qsizetype journal_hash = 32;                // SHA-256
 // No batch of the program comes near this (see Most_Batch_Bytes): a larger journal is no
 // journal of ours, and is not read into memory.
 constexpr qint64 journal_limit = journal_head + Most_Batch_Bytes + journal_hash;
 
 struct Journal_Entry {
+    std::optional<Journal_Target> bound_to; // none in a journal of the earlier format
     qint64 start = 0;
     QByteArray batch;
 };
@@ -215,21 +220,33 @@ struct Journal_Entry {
 // Nothing when the journal is incomplete or damaged: it was never committed.
 std::optional<Journal_Entry> parse_journal(const QByteArray& bytes)
 {
-    if (bytes.size() < journal_head + journal_hash)
-        return std::nullopt;
     QDataStream in(bytes);
     in.setByteOrder(QDataStream::LittleEndian);
     std::array<char, journal_magic.size()> magic{};
-    qint64 start = 0;
-    qint64 length = 0;
     in.readRawData(magic.data(), magic.size());
-    in >> start >> length;
-    if (magic != journal_magic || start < 0 || length != bytes.size() - journal_head - journal_hash)
+    const bool bound = magic == journal_magic;
+    if (!bound && magic != unbound_journal_magic)
+        return std::nullopt;
+    const qsizetype head = bound ? journal_head : unbound_journal_head;
+    if (bytes.size() < head + journal_hash)
+        return std::nullopt;
+    Journal_Entry entry;
+    if (bound) {
+        Journal_Target target;
+        in >> target.device >> target.inode;
+        entry.bound_to = target;
+    }
+    qint64 length = 0;
+    in >> entry.start >> length;
+    if (entry.start < 0 || length != bytes.size() - head - journal_hash)
         return std::nullopt;
     const QByteArrayView covered = QByteArrayView(bytes).first(bytes.size() - journal_hash);
     if (QCryptographicHash::hash(covered, QCryptographicHash::Sha256) != bytes.right(journal_hash))
         return std::nullopt;
-    return Journal_Entry{start, bytes.mid(journal_head, static_cast<qsizetype>(length))};
+    if (entry.bound_to)
+        entry.bound_to->start = entry.start;
+    entry.batch = bytes.mid(head, static_cast<qsizetype>(length));
+    return entry;
 }
 
 // A fault of the journal, not of the results file it guards, names the journal: the caller
@@ -242,11 +259,27 @@ Failure journal_failure(const QString& results_path, const QString& reason)
 
 // What the file holds from the journal's start on is what an append of its batch leaves: a
 // start of the batch, or the zeros that a power cut may leave in blocks the file had been
-// given. Anything else was never written by this journal's append.
-bool holds_start_of(QByteArrayView tail, QByteArrayView batch)
+// given. Anything else was never written by this journal's append. A journal of the earlier
+// format names no file: only bytes of its batch already in the file show that it is this
+// file's, the trace of an append that really broke off.
+bool holds_start_of(QByteArrayView tail, const Journal_Entry& entry)
 {
-    return batch.startsWith(tail) ||
+    if (!entry.bound_to)
+        return !tail.isEmpty() && entry.batch.startsWith(tail);
+    return entry.batch.startsWith(tail) ||
            std::all_of(tail.begin(), tail.end(), [](char byte) { return byte == 0; });
+}
+
+// Whether the journal names the results file open as fd.
+std::optional<bool> bound_here(int fd, const Journal_Entry& entry)
+{
+    if (!entry.bound_to)
+        return true;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return entry.bound_to->device == quint64(status.st_dev) &&
+           entry.bound_to->inode == quint64(status.st_ino);
 }
 
 // Keeps a journal that is not this file's aside, under a name that no repair ever reads, so
@@ -305,6 +338,11 @@ Result<QString> apply_journal(int fd, const QString& results_path)
         return journal_failure(results_path, errno_text(errno));
 
     if (const auto entry = parse_journal(*bytes)) {
+        const std::optional<bool> here = bound_here(fd, *entry);
+        if (!here)
+            return failed();
+        if (!*here) // copied from another file, or made for one that has since been replaced
+            return set_journal_aside(results_path);
         const auto size = file_size(fd);
         if (!size)
             return failed();
@@ -315,7 +353,7 @@ Result<QString> apply_journal(int fd, const QString& results_path)
         const auto tail = read_at(fd, entry->start, *size - entry->start);
         if (!tail)
             return failed();
-        if (!holds_start_of(*tail, entry->batch))
+        if (!holds_start_of(*tail, *entry))
             return set_journal_aside(results_path);
         if (*tail != entry->batch) {
             if (const Result<> completed = complete_batch(fd, *entry); !completed)
@@ -329,9 +367,10 @@ Result<QString> apply_journal(int fd, const QString& results_path)
     return QString();
 }
 
-// Writes and syncs the journal of a batch that goes at start; on failure no journal is left
-// that could be taken for committed, as far as the disk lets.
-Result<> write_journal(const QString& results_path, qint64 start, QByteArrayView batch)
+// Writes and syncs the journal of a batch that goes into the results file at target; on failure
+// no journal is left that could be taken for committed, as far as the disk lets.
+Result<> write_journal(const QString& results_path, const Journal_Target& target,
+                       QByteArrayView batch)
 {
     const QByteArray name = QFile::encodeName(journal_path(results_path));
     const Opened opened = open_regular(name, O_WRONLY | O_CREAT | O_EXCL);
@@ -339,7 +378,7 @@ Result<> write_journal(const QString& results_path, qint64 start, QByteArrayView
         return journal_failure(results_path, opened.reason);
     Descriptor journal(opened.fd);
     Result<> written;
-    if (!write_all_at(journal.get(), journal_bytes(start, batch), 0) ||
+    if (!write_all_at(journal.get(), journal_bytes(target, batch), 0) ||
         ::fdatasync(journal.get()) != 0)
         written = journal_failure(results_path, errno_text(errno));
     else
@@ -381,13 +420,13 @@ QString journal_path(const QString& results_path)
     return results_path + QStringLiteral(".JNL");
 }
 
-QByteArray journal_bytes(qint64 start, QByteArrayView batch)
+QByteArray journal_bytes(const Journal_Target& target, QByteArrayView batch)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData(journal_magic.data(), journal_magic.size());
-    out << start << qint64(batch.size());
+    out << target.device << target.inode << target.start << qint64(batch.size());
     out.writeRawData(batch.data(), static_cast<int>(batch.size()));
     bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     return bytes;
@@ -412,27 +451,29 @@ Result<> Results_Batch::append()
         return Failure{applied.reason()};
     if (!applied->isEmpty())
         journal_set_aside_ = *applied;
-    const auto size = file_size(fd);
-    if (!size)
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
         return failed();
+    const qint64 size = status.st_size;
 
     const qint64 length = bytes_.size();
-    if (start_ && *size >= *start_ + length && read_at(fd, *start_, length) == bytes_) {
+    if (start_ && size >= *start_ + length && read_at(fd, *start_, length) == bytes_) {
         // An earlier try got the batch into the file and failed after it: only the syncs remain.
         if (::fdatasync(fd) != 0)
             return failed();
         return sync_folder_of(path_);
     }
-    start_ = *size;
+    start_ = size;
 
-    if (const Result<> journaled = write_journal(path_, *size, bytes_); !journaled)
+    const Journal_Target target{quint64(status.st_dev), quint64(status.st_ino), size};
+    if (const Result<> journaled = write_journal(path_, target, bytes_); !journaled)
         return journaled;
     const QByteArray journal = QFile::encodeName(journal_path(path_));
-    if (!write_all_at(fd, bytes_, *size) || ::fdatasync(fd) != 0) {
+    if (!write_all_at(fd, bytes_, size) || ::fdatasync(fd) != 0) {
         QString reason = errno_text(errno);
         // Cut back what reached the file, so that a refused retry leaves it as it was; when even
         // that fails the journal stays, and the next try completes the batch instead.
-        if (::ftruncate(fd, *size) == 0 && ::fdatasync(fd) == 0 &&
+        if (::ftruncate(fd, size) == 0 && ::fdatasync(fd) == 0 &&
             ::unlink(journal.constData()) == 0) {
             if (const Result<> synced = sync_folder_of(path_); !synced)
                 reason += u' ' + journal_failure(path_, synced.reason()).reason;

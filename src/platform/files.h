@@ -27,9 +27,18 @@ Result<> lock_exclusive(int fd, std::chrono::milliseconds patience);
 // The journal that guards the appends to results_path, beside it.
 QString journal_path(const QString& results_path);
 
-// The journal of the batch that goes into a results file at offset start: a mark, the offset,
-// the length, the batch and the SHA-256 of all before it. Whole, it tells a repair what to finish.
-QByteArray journal_bytes(qint64 start, QByteArrayView batch);
+// The results file that a batch goes into, and where: its device, its inode and its length
+// before the batch.
+struct Journal_Target {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 start = 0;
+};
+
+// The journal of the batch that goes into a results file at target: a mark, the target, the
+// length, the batch and the SHA-256 of all before it. Whole, it tells a repair what to finish
+// in that file, and only in that one.
+QByteArray journal_bytes(const Journal_Target& target, QByteArrayView batch);
 
 // One batch of lines for the end of a results file. The batch is journaled before it is
 // appended (see files.cpp), so the file only ever gains it whole.

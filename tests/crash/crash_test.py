@@ -26,6 +26,7 @@ followed a single fault: the rules of the kills, where what the run had done is 
 calls that were made and did not fail.
 """
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -296,6 +297,26 @@ def power_cut(tester, crash_folder, snapshots, number, initial, into):
     for name, inode in names.items():
         with open(os.path.join(into, name), "wb") as f:
             f.write(contents.get(inode, b""))
+    rebind_journal(into, tester.shape.results_name)
+
+
+def rebind_journal(folder, results_name):
+    """The checker rebuilds a folder from saved contents as new files, where a real kill or power
+    cut leaves the same results file in place: a whole journal is made to name the new file (its
+    device and inode), as it named the file it was written for."""
+    journal = os.path.join(folder, results_name + ".JNL")
+    results = os.path.join(folder, results_name)
+    if not (os.path.exists(journal) and os.path.exists(results)):
+        return
+    with open(journal, "rb") as f:
+        data = f.read()
+    head = 40
+    if len(data) < head + 32 or data[:8] != b"KVZJRNL2" or hashlib.sha256(data[:-32]).digest() != data[-32:]:
+        return  # torn or damaged: it was never committed, and stays as the run left it
+    status = os.stat(results)
+    body = data[:8] + status.st_dev.to_bytes(8, "little") + status.st_ino.to_bytes(8, "little") + data[24:-32]
+    with open(journal, "wb") as f:
+        f.write(body + hashlib.sha256(body).digest())
 
 
 def folder_state(folder):
@@ -358,12 +379,13 @@ def kill_at(tester, worker, calls, point):
     return faults
 
 
-def restore(folder, state):
+def restore(folder, state, results_name):
     for entry in os.listdir(folder):
         os.remove(os.path.join(folder, entry))
     for name, (_, data) in state.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+    rebind_journal(folder, results_name)
 
 
 def killed_repairs(tester, worker, number, killed_state, repaired):
@@ -371,7 +393,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     that must leave the same file as a repair that was not interrupted."""
     s = tester.shape
     folder = tester.folder(f"repair-{worker}")
-    restore(folder, killed_state)
+    restore(folder, killed_state, s.results_name)
     log = empty_call_log(folder)
     tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_LOG": log})
     repair_calls = read_calls(log)
@@ -380,7 +402,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     faults = []
     for call in repair_calls:
         for how in ("before", "after"):
-            restore(folder, killed_state)
+            restore(folder, killed_state, s.results_name)
             tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_AT": call.number, "KVIZBOR_CRASH_HOW": how})
             tester.next_start(folder)
             if tester.read(folder, s.results_name) != repaired or tester.read(folder, s.results_name + ".JNL") is not None:

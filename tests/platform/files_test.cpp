@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,6 +43,27 @@ timespec modified(const QString& path)
     ::stat(QFile::encodeName(path).constData(), &status);
     return status.st_mtim;
 }
+
+// The journal of a batch that goes into the results file at path (which must exist) at start.
+QByteArray journal_for(const QString& path, qint64 start, QByteArrayView batch)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return journal_bytes({quint64(status.st_dev), quint64(status.st_ino), start}, batch);
+}
+
+// A journal as the program's earlier version wrote it: no results file named, only the start.
+QByteArray unbound_journal(qint64 start, QByteArrayView batch)
+{
+    QByteArray bytes("KVZJRNL1");
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << start << qint64(batch.size());
+    bytes.append(batch);
+    return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+using Journal_Maker = std::function<QByteArray(const QString& results_path)>;
 
 bool operator==(const timespec& a, const timespec& b)
 {
@@ -151,46 +175,53 @@ TEST(platform_files, a_retry_after_a_written_batch_does_not_write_it_twice)
     EXPECT_EQ(content(path), QByteArray("header\r\nrecords\r\n"));
 }
 
-// A repair finishes a whole journal, from wherever the append stopped, and drops any other.
+// A repair finishes a whole journal, from wherever the append stopped, and drops any other. A
+// journal of the earlier format is finished only where the file holds the start of its batch.
 TEST(platform_files, a_repair_finishes_a_whole_journal_and_drops_a_damaged_one)
 {
     const QByteArray earlier("earlier\r\n");
     const QByteArray batch("records\r\n");
-    QByteArray flipped = journal_bytes(earlier.size(), batch);
-    flipped[30] = flipped[30] ^ 1; // a byte of the batch
+    const Journal_Maker whole = [&](const QString& path) {
+        return journal_for(path, earlier.size(), batch);
+    };
+    const Journal_Maker flipped = [&](const QString& path) {
+        QByteArray bytes = journal_for(path, earlier.size(), batch);
+        bytes[45] = char(bytes[45] ^ 1); // a byte of the batch
+        return bytes;
+    };
+    const Journal_Maker unbound = [&](const QString&) {
+        return unbound_journal(earlier.size(), batch);
+    };
     struct Case {
         const char* name;
-        QByteArray journal;
+        Journal_Maker journal;
         QByteArray file_before;
         QByteArray file_after;
     };
     const Case cases[] = {
-        {"a torn head", QByteArray("KVZJRNL1"), earlier, earlier},
-        {"no journal at all", QByteArray(200, 'x'), earlier, earlier},
+        {"a torn head", [](const QString&) { return QByteArray("KVZJRNL2"); }, earlier, earlier},
+        {"no journal at all", [](const QString&) { return QByteArray(200, 'x'); }, earlier,
+         earlier},
         {"a batch byte changed", flipped, earlier, earlier},
-        {"whole, nothing appended yet", journal_bytes(earlier.size(), batch), earlier,
-         earlier + batch},
-        {"whole, the batch cut short", journal_bytes(earlier.size(), batch), earlier + "rec",
-         earlier + batch},
-        {"whole, the batch all in", journal_bytes(earlier.size(), batch), earlier + batch,
-         earlier + batch},
+        {"whole, nothing appended yet", whole, earlier, earlier + batch},
+        {"whole, the batch cut short", whole, earlier + "rec", earlier + batch},
+        {"whole, the batch all in", whole, earlier + batch, earlier + batch},
+        {"earlier format, the batch cut short", unbound, earlier + "rec", earlier + batch},
+        {"earlier format, the batch all in", unbound, earlier + batch, earlier + batch},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("R.CSV"));
-        for (const auto& [name, bytes] :
-             {std::pair{path, c.file_before}, std::pair{journal_path(path), c.journal}}) {
-            QFile file(name);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        write_file(path, c.file_before);
+        write_file(journal_path(path), c.journal(path));
         const Result<QString> repaired = repair_results(path);
-        ASSERT_TRUE(repaired) << c.name;
-        EXPECT_EQ(*repaired, QString()) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(journal_path(path))) << c.name;
-        EXPECT_EQ(content(path), c.file_after) << c.name;
-        EXPECT_TRUE(repair_results(path)) << c.name; // a second repair changes nothing
-        EXPECT_EQ(content(path), c.file_after) << c.name;
+        ASSERT_TRUE(repaired);
+        EXPECT_EQ(*repaired, QString());
+        EXPECT_FALSE(QFileInfo::exists(journal_path(path)));
+        EXPECT_EQ(content(path), c.file_after);
+        EXPECT_TRUE(repair_results(path)); // a second repair changes nothing
+        EXPECT_EQ(content(path), c.file_after);
     }
 }
 
@@ -251,7 +282,7 @@ TEST(platform_files, a_repair_keeps_the_time_of_the_last_write_and_writes_nothin
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("R.CSV"));
         write_file(path, before);
-        write_file(journal_path(path), journal_bytes(earlier.size(), batch));
+        write_file(journal_path(path), journal_for(path, earlier.size(), batch));
         const std::array<timespec, 2> hour_ago = {timespec{0, UTIME_OMIT},
                                                   timespec{::time(nullptr) - 3600, 123456789}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), hour_ago.data(), 0),
@@ -270,44 +301,54 @@ TEST(platform_files, a_repair_keeps_the_time_of_the_last_write_and_writes_nothin
     }
 }
 
-// A journal whose batch does not fit what the file holds is no journal of this file's last
-// append: it is kept aside under a name no repair reads, and the file stays as it was.
+// A journal whose batch does not fit what the file holds, or that names another file, is no
+// journal of this file's last append: it is kept aside under a name no repair reads, and the
+// file stays as it was.
 TEST(platform_files, a_journal_that_does_not_fit_the_file_is_kept_aside)
 {
     const QByteArray earlier("earlier\r\n");
     const QByteArray batch("records\r\n");
+    const auto at = [&](qint64 start) {
+        return [=](const QString& path) { return journal_for(path, start, batch); };
+    };
+    const Journal_Maker other_file = [&](const QString& path) {
+        const QString other = path + QStringLiteral(".other");
+        write_file(other, earlier);
+        return journal_for(other, earlier.size(), batch);
+    };
     struct Case {
         const char* name;
-        QByteArray journal;
+        Journal_Maker journal;
         QByteArray file;
     };
     const Case cases[] = {
-        {"copied from another file: other bytes where the batch would be",
-         journal_bytes(3, batch), earlier},
-        {"the file is shorter than the recorded length", journal_bytes(earlier.size() + 5, batch),
-         earlier},
-        {"the file is longer than the length and the batch",
-         journal_bytes(earlier.size(), batch), earlier + batch + "more\r\n"},
-        {"the batch cut short holds other bytes", journal_bytes(earlier.size(), batch),
-         earlier + "xyz"},
+        {"copied from another file with the same length", other_file, earlier},
+        {"other bytes where the batch would be", at(3), earlier},
+        {"the file is shorter than the recorded length", at(earlier.size() + 5), earlier},
+        {"the file is longer than the length and the batch", at(earlier.size()),
+         earlier + batch + "more\r\n"},
+        {"the batch cut short holds other bytes", at(earlier.size()), earlier + "xyz"},
+        {"earlier format, nothing of the batch in the file",
+         [&](const QString&) { return unbound_journal(earlier.size(), batch); }, earlier},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("R.CSV"));
         write_file(path, c.file);
-        write_file(journal_path(path), c.journal);
+        const QByteArray journal = c.journal(path);
+        write_file(journal_path(path), journal);
         const Result<QString> repaired = repair_results(path);
         ASSERT_TRUE(repaired);
         EXPECT_EQ(*repaired, journal_path(path) + QStringLiteral(".1"));
         EXPECT_EQ(content(path), c.file);
         EXPECT_FALSE(QFileInfo::exists(journal_path(path)));
-        EXPECT_EQ(content(*repaired), c.journal);
+        EXPECT_EQ(content(*repaired), journal);
 
         // An append after it is not held up, and a second journal aside keeps the first.
         ASSERT_TRUE(Results_Batch(path, "next\r\n").append());
         EXPECT_EQ(content(path), c.file + "next\r\n");
-        write_file(journal_path(path), c.journal);
+        write_file(journal_path(path), journal);
         const Result<QString> again = repair_results(path);
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, journal_path(path) + QStringLiteral(".2"));
@@ -323,7 +364,7 @@ TEST(platform_files, a_journal_is_applied_over_the_zeros_of_a_power_cut)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("R.CSV"));
     write_file(path, earlier + QByteArray(4, '\0'));
-    write_file(journal_path(path), journal_bytes(earlier.size(), batch));
+    write_file(journal_path(path), journal_for(path, earlier.size(), batch));
     const Result<QString> repaired = repair_results(path);
     ASSERT_TRUE(repaired);
     EXPECT_EQ(*repaired, QString());
@@ -337,7 +378,7 @@ TEST(platform_files, a_journal_larger_than_any_batch_is_kept_aside_unread)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("R.CSV"));
     write_file(path, "earlier\r\n");
-    write_file(journal_path(path), journal_bytes(9, "records\r\n"));
+    write_file(journal_path(path), journal_for(path, 9, "records\r\n"));
     ASSERT_EQ(::truncate(QFile::encodeName(journal_path(path)).constData(), qint64(1) << 34), 0);
     const Result<QString> repaired = repair_results(path);
     ASSERT_TRUE(repaired);

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 using namespace kvizbor;
 using namespace kvizbor::testing;
 
@@ -25,12 +27,19 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
+    // The journal of a batch for the results file as it is now, at start.
+    QByteArray journal_of(qint64 start, QByteArrayView batch) const
+    {
+        struct stat status {};
+        ::stat(QFile::encodeName(results()).constData(), &status);
+        return journal_bytes({quint64(status.st_dev), quint64(status.st_ino), start}, batch);
+    }
     // The earlier attempt's file, last written minutes before the start, with the journal of
     // a header that a kill stopped before any of it reached the file.
     void killed_before_the_header(int minutes)
     {
         write(results(), "earlier attempt\r\n");
-        write(journal_path(results()), journal_bytes(17, "header of the killed run\r\n"));
+        write(journal_path(results()), journal_of(17, "header of the killed run\r\n"));
         QFile file(results());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(clock.moment.addSecs(-60 * minutes),
@@ -113,7 +122,7 @@ TEST_F(startup_files, a_journal_that_is_not_the_files_own_is_kept_aside_and_told
     write_config({{36, 1}, {32, 7}});
     const QByteArray earlier("earlier attempt\r\n");
     write(results(), earlier);
-    write(journal_path(results()), journal_bytes(3, "forged attempt\r\n"));
+    write(journal_path(results()), journal_of(3, "forged attempt\r\n"));
     start();
     EXPECT_FALSE(end.status);
     ASSERT_EQ(messages.shown.size(), 1u);
