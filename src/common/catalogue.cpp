@@ -109,11 +109,10 @@ QString lock_end_failure_text(const QString& lock_file, const QString& reason)
 
 QString journal_set_aside_text(const QString& results_file, const QString& journal_file)
 {
-    return QStringLiteral(
-               "До файла с резултати\r\n%1\r\nимаше дневник на запис, който не е негов. "
-               "Той не беше приложен, а е запазен като\r\n%2\r\n"
-               "Файлът с резултати остана такъв, какъвто беше. Тестът продължава; "
-               "покажете това съобщение на учителя.")
+    return QStringLiteral("До файла с резултати\r\n%1\r\nимаше дневник на запис, който не е негов. "
+                          "Той не беше приложен, а е запазен като\r\n%2\r\n"
+                          "Файлът с резултати остана такъв, какъвто беше. Тестът продължава; "
+                          "покажете това съобщение на учителя.")
         .arg(results_file, journal_file);
 }
 

@@ -310,8 +310,8 @@ Result<> complete_batch(int fd, const Journal_Entry& entry)
     if (::fstat(fd, &before) != 0)
         return failed();
     const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, before.st_mtim};
-    if (!write_all_at(fd, entry.batch, entry.start) ||
-        ::futimens(fd, times.data()) != 0 || ::fsync(fd) != 0)
+    if (!write_all_at(fd, entry.batch, entry.start) || ::futimens(fd, times.data()) != 0 ||
+        ::fsync(fd) != 0)
         return failed();
     return {};
 }

@@ -181,8 +181,8 @@ private:
     void connect_help_menu(); // window_help.cpp
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
-    void end_program(int status);             // closes what is open in order and ends
-    void lock_failure(const QString& reason); // the lock file cannot be made: tells and ends
+    void end_program(int status);                 // closes what is open in order and ends
+    void lock_failure(const QString& reason);     // the lock file cannot be made: tells and ends
     void lock_end_failure(const QString& reason); // tells that an orderly end left the lock
     void keep_in_place(); // maximised over the screen's available area, not minimised
     bool keep_in_place_pending_ = false;

@@ -11,9 +11,9 @@
 
 #include <array>
 #include <csignal>
-#include <functional>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

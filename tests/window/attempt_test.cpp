@@ -390,8 +390,8 @@ TEST_F(attempt_window, typed_number_and_class_are_kept_as_typed)
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         c().Text_Dru[0]->setText(QStringLiteral("Иван Петров"));
-        for (const auto& [combo, text] : {std::pair{c().klas[0], typed.number},
-                                          std::pair{c().klas[1], typed.klas}}) {
+        for (const auto& [combo, text] :
+             {std::pair{c().klas[0], typed.number}, std::pair{c().klas[1], typed.klas}}) {
             combo->setFocus(Qt::TabFocusReason);
             QTest::keyClicks(combo->lineEdit(), text);
             QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);

@@ -52,9 +52,8 @@ class Held_Lock {
 public:
     explicit Held_Lock(const QString& path)
     {
-        holder_.start(QStringLiteral("flock"),
-                      {QStringLiteral("-x"), path, QStringLiteral("-c"),
-                       QStringLiteral("echo held; exec sleep 120")});
+        holder_.start(QStringLiteral("flock"), {QStringLiteral("-x"), path, QStringLiteral("-c"),
+                                                QStringLiteral("echo held; exec sleep 120")});
         const QDeadlineTimer deadline(30000);
         while (!holder_.canReadLine() && holder_.state() != QProcess::NotRunning &&
                !deadline.hasExpired())
@@ -128,7 +127,8 @@ TEST_F(startup_files, a_journal_that_is_not_the_files_own_is_kept_aside_and_told
     ASSERT_EQ(messages.shown.size(), 1u);
     const QString text = messages.shown[0].text;
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(results()))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(journal_path(results()) + QStringLiteral(".1"))))
+    EXPECT_TRUE(
+        text.contains(QDir::toNativeSeparators(journal_path(results()) + QStringLiteral(".1"))))
         << text.toStdString();
     QFile file(results());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
