@@ -6,18 +6,25 @@
 //
 //   1. Under an exclusive flock on the results file, a journal left by an earlier append is
 //      applied first (below).
-//   2. The journal is written: the file's length before the append, the batch itself and a
-//      SHA-256 over both. It is synced, and so is the folder (which also makes a new results
-//      file's name durable). From here on the batch is committed.
+//   2. The journal is written: the results file's device and inode, its length before the
+//      append, the batch itself and a SHA-256 over all of it. It is synced, and so is the folder
+//      (which also makes a new results file's name durable). From here on the batch is
+//      committed.
 //   3. The batch is written at the recorded length with pwrite and the results file is synced.
 //   4. The journal is deleted and the folder synced.
 //
 // Applying a journal: an incomplete one (length or checksum wrong) was never committed, so the
-// results file was not touched for it and the journal is only deleted. A whole one has its
-// batch written again at the recorded length, the file synced, then the journal deleted and
-// the folder synced. Every step of that can be repeated, so a repair that is itself killed is
-// finished by the next one. A results file that is shorter than the recorded length, or
-// longer than it plus the batch, was changed by someone else since, and is left as it is.
+// results file was not touched for it and the journal is only deleted. A whole one has the
+// part of its batch that the file lacks written at the recorded length, the file keeping the
+// time of its last write and synced, then the journal deleted and the folder synced; a file
+// that holds the batch whole is not written at all. Every step of that can be repeated, so a
+// repair that is itself killed is finished by the next one.
+//
+// A whole journal is applied only to the file it names, and only where the file holds, from the
+// recorded length on, a start of the batch or a power cut's zeros. Anything else (a journal
+// copied from another file or made by hand, a file that someone else changed since, a journal
+// larger than any batch) is kept aside under another name and the file left as it is: nothing
+// is lost, and the caller tells of it.
 //
 // So whatever the instant of a kill or power cut, once the journal has been applied the file
 // holds what it held before, plus the batch whole or nothing of it. The next start applies the
