@@ -2,7 +2,6 @@
 
 #include "content/import_reading.h"
 
-#include "common/code_page.h"
 #include "common/test_limits.h"
 
 #include <QRegularExpression>
@@ -48,9 +47,9 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
     return lines;
 }
 
-// The last line that is not blank; 1 for a blank file.
 namespace {
 
+// The last line that is not blank; 1 for a blank file.
 int last_line(const std::vector<Source_Line>& lines)
 {
     int last = 1;
@@ -65,37 +64,47 @@ QString question_name(const std::vector<Read_Question>& questions, std::size_t i
     return QStringLiteral("въпрос %1 (ред %2)").arg(index + 1).arg(questions[index].question.line);
 }
 
-// The first character of the texts that Windows-1251 cannot hold, at the line that holds it.
+// Characters the test window cannot show: control characters but the tab, halves of a
+// surrogate pair alone, and code points that Unicode leaves unassigned. Every other character
+// is shown (through a fallback font where the interface font lacks it).
+bool is_shown(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control: return code == u'\t';
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned: return false;
+    default: return true;
+    }
+}
+
 } // namespace
 
-void Importer::check_code_page(const Read_Question& read, const std::vector<Source_Line>& lines)
+// The first character of the question's texts that the window cannot show, at the line that
+// holds it. These texts never reach a results file, so the code page of those files is no limit.
+void Importer::check_shown_characters(const Read_Question& read,
+                                      const std::vector<Source_Line>& lines)
 {
     const Authored_Question& q = read.question;
     QStringList texts = q.answers + q.explanation;
     texts.prepend(q.text);
     for (const QString& text : texts) {
-        for (qsizetype at = 0; at < text.size(); ++at) {
-            const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-            const QStringView character = QStringView(text).mid(at, length);
-            if (to_1251(character) != "?" || character == u"?") {
-                at += length - 1;
-                continue;
+        const QList<uint> codes = text.toUcs4();
+        const auto hidden = std::find_if_not(codes.begin(), codes.end(), is_shown);
+        if (hidden == codes.end())
+            continue;
+        const char32_t code = *hidden;
+        const QString character = QString::fromUcs4(&code, 1);
+        int line = q.line;
+        for (const Source_Line& source : lines)
+            if (source.number >= q.line && source.number <= read.last_line &&
+                source.text.contains(character)) {
+                line = source.number;
+                break;
             }
-            int line = q.line;
-            for (const Source_Line& source : lines)
-                if (source.number >= q.line && source.number <= read.last_line &&
-                    source.text.contains(character)) {
-                    line = source.number;
-                    break;
-                }
-            const uint code = character.toUcs4().value(0);
-            fault(line,
-                  QStringLiteral("знакът „%1“ (U+%2) не може да се запише в кодировка "
-                                 "windows-1251, в която са файловете с резултатите: "
-                                 "заменете го")
-                      .arg(character, QString::number(code, 16).toUpper().rightJustified(4, u'0')));
-            return;
-        }
+        fault(line, QStringLiteral("знакът U+%1 (управляващ знак или код без знак в Unicode) не "
+                                   "се вижда в прозореца на теста: махнете го")
+                        .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+        return;
     }
 }
 
@@ -104,7 +113,7 @@ void Importer::check_whole_test(std::vector<Read_Question>& questions,
 {
     for (const Read_Question& read : questions)
         if (read.runnable)
-            check_code_page(read, lines);
+            check_shown_characters(read, lines);
 
     const int count = int(questions.size());
     if (count > Most_Questions)

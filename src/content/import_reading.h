@@ -1,7 +1,8 @@
 #pragma once
 // What the GIFT and Aiken readers share: the file's lines with their numbers, a question as
 // read, and the checks that apply to the questions of either format (the number of answers, a
-// right answer, the same number of answers on every question, 5 to 70 questions). Inside the
+// right answer, the same number of answers on every question, 5 to 70 questions, characters the
+// window can show). Inside the
 // content library only; question_import.h is the interface.
 
 #include "content/authored_test.h"
@@ -39,7 +40,7 @@ public:
     std::vector<Bank_Error> faults;
 
 private:
-    void check_code_page(const Read_Question& read, const std::vector<Source_Line>& lines);
+    void check_shown_characters(const Read_Question& read, const std::vector<Source_Line>& lines);
 
     QString path_;
 };

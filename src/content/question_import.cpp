@@ -81,9 +81,16 @@ Import_Result import_questions(const QByteArray& source, const QString& path,
     test.author = options.author.value_or(default_author);
     test.Test_Id = options.Test_Id.value_or(test_id_from_name(base));
     test.instructions = options.instructions.value_or(default_instructions());
-    if (!is_valid_test_id(test.Test_Id))
-        importer.fault(0, QStringLiteral("кодът на теста (--id) дава имената на файловете му: до "
-                                         "30 латински букви, цифри, _ и -, без интервали"));
+    if (!is_valid_test_id(test.Test_Id)) {
+        const auto wrong = std::find_if_not(test.Test_Id.begin(), test.Test_Id.end(),
+                                            [](QChar c) { return is_valid_test_id(QString(c)); });
+        importer.fault(
+            0, QStringLiteral("кодът на теста (--id) дава имената на файловете му: до "
+                              "30 латински букви, цифри, _ и -, без интервали") +
+                   (wrong == test.Test_Id.end()
+                        ? QString()
+                        : QStringLiteral(" (знакът „%1“ не може да стои в него)").arg(*wrong)));
+    }
     for (Read_Question& read : questions)
         test.questions.push_back(std::move(read.question));
     result.faults = std::move(importer.faults);

@@ -260,6 +260,13 @@ const Construct_Case construct_cases[] = {
      {"а", "б"},
      "1000000",
      {"Верен отговор: а"}},
+    {"any character the window shows, windows-1251 or not",
+     Gift,
+     "Ускорението е Δv / Δt, π ≈ 3.14 {=√4 \\= 2² / 2 ~😀 ####Виж ✓ и ѝ}",
+     "Ускорението е Δv / Δt, π ≈ 3.14",
+     {"√4 = 2² / 2", "😀"},
+     "1000000",
+     {"Верен отговор: √4 = 2² / 2", "Виж ✓ и ѝ"}},
     {"aiken up to F",
      Aiken,
      "Q\nA. 1\nB. 2\nC. 3\nD. 4\nE. 5\nF. 6\nANSWER: F",
@@ -314,9 +321,8 @@ const Fault_Case fault_cases[] = {
     {"an empty answer", Gift, "Q {=a ~}", 2, 1, "празен отговор"},
     {"another number of answers, named", Gift, "Q {=a ~b ~c}", 2, 1,
      "въпрос 1 (ред 1) има 3 отговора, а въпрос 2 (ред 3) и още 3 въпроса имат по 2"},
-    {"a character windows-1251 lacks, on its own line", Gift, "Q\n{=a ~b\n####Виж ✓}", 2, 3,
-     "знакът „✓“ (U+2713)"},
-    {"a character beyond the basic plane", Gift, "Q 😀 {=a ~b}", 2, 1, "„😀“ (U+1F600)"},
+    {"a control character the window cannot show, on its own line", Gift,
+     "Q\n{=a ~b\n####Виж \x07}", 2, 3, "знакът U+0007"},
     {"unclosed brace", Gift, "Q {=a ~b\n\nПълнеж {=1 ~2}", 2, 1, "липсва затварящата }"},
     {"unclosed title", Gift, "::Име Q {=a ~b}", 2, 1, "липсва затварящото ::"},
     {"a faulty weight", Gift, "// weight: две\nQ {=a ~b}", 2, 1, "тежестта е число"},
@@ -428,6 +434,8 @@ TEST(import_data, defaults_and_options)
         import_questions(gift_filler(2, 5), QStringLiteral("a.gift"), Gift, options);
     ASSERT_EQ(refused.faults.size(), 1u);
     EXPECT_EQ(error_text(refused.faults[0]).left(30), u"a.gift: кодът на теста (--id) ");
+    EXPECT_TRUE(refused.faults[0].text.contains(u"знакът „Д“"))
+        << refused.faults[0].text.toStdString();
 
     EXPECT_EQ(test_id_from_name(QStringLiteral("Щъркел-юг")), u"SHTARKEL-YUG");
     EXPECT_EQ(test_id_from_name(QStringLiteral("!!!")), u"TEST");
@@ -488,17 +496,7 @@ TEST(import_round_trip, the_shipped_bank_through_gift)
     const std::optional<Question_Bank> bank =
         load_bank(QStringLiteral(KVIZBOR_SHIPPED_BANK), &error);
     ASSERT_TRUE(bank) << error_text(error).toStdString();
-    Authored_Test shipped = authored_from_bank(*bank);
-    // Two characters of the shipped texts lie outside windows-1251, which an imported test may
-    // not use.
-    const auto replace = [](QString& text) {
-        text.replace(u'ѝ', u'и').replace(QStringLiteral("≥"), QStringLiteral(">="));
-    };
-    for (Authored_Question& q : shipped.questions) {
-        replace(q.text);
-        std::for_each(q.answers.begin(), q.answers.end(), replace);
-        std::for_each(q.explanation.begin(), q.explanation.end(), replace);
-    }
+    const Authored_Test shipped = authored_from_bank(*bank);
     const Import_Result again = import_text(Gift, gift_text(shipped).toUtf8());
     ASSERT_TRUE(again.faults.empty()) << faults_text(again.faults).toStdString();
     expect_same_questions(shipped, again.test);
