@@ -426,6 +426,9 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
     }
     bool any_wrong_mark = false;
     bool matching = false;
+    // The program grades a question as right only when every right answer is marked; GIFT's =
+    // means one answer is enough, which holds only where it is the one right answer.
+    std::optional<int> equals_line, credit_line, mixed_line, second_equals_line;
     while (at >= 0) {
         const QChar mark = body[at];
         const qsizetype next = find_any_unescaped(body, u"=~", at + 1);
@@ -443,6 +446,16 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
             }
             credit = match.captured(1).toDouble();
             answer = answer.mid(match.capturedEnd());
+            if (credit > 0 && !credit_line)
+                credit_line = line;
+            if (credit > 0 && equals_line && !mixed_line)
+                mixed_line = line;
+        } else if (mark == u'=') {
+            if (equals_line && !second_equals_line)
+                second_equals_line = line;
+            if (credit_line && !mixed_line)
+                mixed_line = line;
+            equals_line = equals_line.value_or(line);
         }
         const qsizetype feedback = find_unescaped(answer, u"#");
         const QStringView shown = feedback < 0 ? answer : answer.first(feedback);
@@ -457,6 +470,27 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
         return unrunnable(read, QStringLiteral("съпоставяне"));
     if (!any_wrong_mark)
         return unrunnable(read, QStringLiteral("кратък отговор"));
+    const QString how = QStringLiteral(
+        "програмата смята въпроса за верен само когато са отбелязани всички верни отговори. "
+        "Напишете няколко верни отговора само с проценти, например {~%50%A ~%50%B ~C}, или един "
+        "верен отговор с = без проценти, например {=A ~B ~C}");
+    if (mixed_line) {
+        importer_.fault(*mixed_line,
+                        QStringLiteral("отговор с = и отговор с процент в един въпрос: = прави "
+                                       "отговора верен, а и отговорът с процент е верен, така че "
+                                       "ученик, отбелязал само единия, получава 0, защото ") +
+                            how);
+        read.runnable = false;
+        return false;
+    }
+    if (second_equals_line) {
+        importer_.fault(*second_equals_line,
+                        QStringLiteral("два отговора с = в един въпрос: в GIFT всеки от тях стига, "
+                                       "а ") +
+                            how);
+        read.runnable = false;
+        return false;
+    }
     return true;
 }
 
