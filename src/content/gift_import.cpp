@@ -2,6 +2,7 @@
 // with one or several right answers, true/false), with its escapes, titles, comments, categories
 // and the plain, HTML and Markdown text formats.
 
+#include "content/html_entities.h"
 #include "content/import_reading.h"
 #include "content/question_import.h"
 
@@ -114,50 +115,62 @@ QStringView take_format(QStringView text, Text_Format& format)
     return text.mid(match.capturedEnd());
 }
 
+// The character a reference &name;, &#n; or &#xh; stands for; none for one HTML does not know.
+std::optional<char32_t> referenced_character(QStringView reference)
+{
+    if (!reference.startsWith(u'#'))
+        return html_entity(reference);
+    const bool hex = reference.startsWith(u"#x", Qt::CaseInsensitive);
+    bool ok = false;
+    const uint code = reference.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || code == 0 || code > 0x10FFFF || QChar::isSurrogate(code))
+        return std::nullopt;
+    return code;
+}
+
 QString html_to_plain(QString text)
 {
     static const QRegularExpression breaks(
         QStringLiteral("<\\s*(br|/p|/div|/li|/h[1-6]|/tr)\\b[^>]*>"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')); // line breaks in HTML are blanks
     text.replace(breaks, QStringLiteral("\n"));
     text.remove(tags);
-    static const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 6> entities = {{
-        {QLatin1StringView("&nbsp;"), QLatin1StringView(" ")},
-        {QLatin1StringView("&lt;"), QLatin1StringView("<")},
-        {QLatin1StringView("&gt;"), QLatin1StringView(">")},
-        {QLatin1StringView("&quot;"), QLatin1StringView("\"")},
-        {QLatin1StringView("&apos;"), QLatin1StringView("'")},
-        {QLatin1StringView("&#39;"), QLatin1StringView("'")},
-    }};
-    for (const auto& [entity, character] : entities)
-        text.replace(entity, character);
+    // One pass, so that "&amp;lt;" gives "&lt;" and not "<".
     QString decoded;
     qsizetype done = 0;
-    for (QRegularExpressionMatchIterator it = numeric.globalMatch(text); it.hasNext();) {
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        bool ok = false;
-        const uint code = match.captured(2).toUInt(&ok, match.captured(1).isEmpty() ? 10 : 16);
         decoded += QStringView(text).mid(done, match.capturedStart() - done);
-        const char32_t character = code;
-        decoded += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(&character, 1)
-                                                      : match.captured(0);
+        const std::optional<char32_t> character = referenced_character(match.capturedView(1));
+        // A no-break space is a blank in a line of the test window.
+        decoded += !character           ? match.captured(0)
+                   : *character == 0xA0 ? QStringLiteral(" ")
+                                        : QString::fromUcs4(&*character, 1);
         done = match.capturedEnd();
     }
     decoded += QStringView(text).mid(done);
-    return decoded.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    return decoded;
 }
 
 QString markdown_to_plain(QString text)
 {
-    static const std::array<std::pair<QRegularExpression, QString>, 6> rules = {{
+    // An underscore inside a word (snake_case) is a letter of it, not emphasis; an asterisk
+    // emphasises there too, as Markdown has it.
+    constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+    static const std::array<std::pair<QRegularExpression, QString>, 8> rules = {{
         {QRegularExpression(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)")), QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("(^|\\n)\\s{0,3}#{1,6}\\s+")), QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("(^|\\n)\\s{0,3}>\\s?")), QStringLiteral("\\1")},
-        {QRegularExpression(QStringLiteral("(\\*\\*|__)(.+?)\\1")), QStringLiteral("\\2")},
-        {QRegularExpression(QStringLiteral("(\\*|_)(\\S(?:.*?\\S)?)\\1")), QStringLiteral("\\2")},
+        {QRegularExpression(QStringLiteral("\\*\\*(.+?)\\*\\*")), QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("(?<!\\w)__(.+?)__(?!\\w)"), unicode),
+         QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("\\*(\\S(?:.*?\\S)?)\\*")), QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("(?<!\\w)_(\\S(?:.*?\\S)?)_(?!\\w)"), unicode),
+         QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("`([^`]*)`")), QStringLiteral("\\1")},
     }};
     for (const auto& [pattern, replacement] : rules)
@@ -408,10 +421,12 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
     const qsizetype hash = find_unescaped(body, u"#");
     if (true_false.match(hash < 0 ? body : body.first(hash)).hasMatch()) {
         const bool is_true = body.trimmed().front().toUpper() == u'T';
-        const QList<QStringView> feedback =
-            hash < 0 ? QList<QStringView>() : body.mid(hash + 1).split(u'#');
-        const QString wrong = part_text(feedback.value(0), format);
-        const QString right = part_text(feedback.value(1), format);
+        // The feedback for a wrong answer, then "#" and the one for the right answer.
+        const QStringView feedback = hash < 0 ? QStringView() : body.mid(hash + 1);
+        const qsizetype second = find_unescaped(feedback, u"#");
+        const QString wrong = part_text(second < 0 ? feedback : feedback.first(second), format);
+        const QString right =
+            part_text(second < 0 ? QStringView() : feedback.mid(second + 1), format);
         answers.push_back({QStringLiteral("Вярно"), is_true ? right : wrong, is_true});
         answers.push_back({QStringLiteral("Невярно"), is_true ? wrong : right, !is_true});
         return true;

@@ -9,24 +9,61 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace kvizbor::import_reading {
+
+namespace {
+
+// "UTF-16" or "UTF-32" for a file in one of them, told by its byte order mark or, without one,
+// by its NUL bytes, which a UTF-8 text never has; none for any other file.
+std::optional<QString> wide_encoding(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16");
+    if (!bytes.contains('\0'))
+        return std::nullopt;
+    // UTF-32 holds a character of the basic plane in four bytes, two of them NUL at the same
+    // places in every group.
+    const QByteArrayView start = bytes.first(std::min<qsizetype>(bytes.size(), 4096) / 4 * 4);
+    const auto in_every_group = [&](qsizetype a, qsizetype b) {
+        for (qsizetype group = 0; group < start.size(); group += 4)
+            if (start[group + a] != 0 || start[group + b] != 0)
+                return false;
+        return !start.isEmpty();
+    };
+    return in_every_group(2, 3) || in_every_group(0, 1) ? QStringLiteral("UTF-32")
+                                                        : QStringLiteral("UTF-16");
+}
+
+} // namespace
 
 std::vector<Source_Line> Importer::decode(const QByteArray& source)
 {
     QByteArrayView bytes(source);
+    if (const std::optional<QString> encoding = wide_encoding(bytes)) {
+        fault(0, QStringLiteral("файлът е в кодировка %1: запишете го като UTF-8 и го внесете "
+                                "отново")
+                     .arg(*encoding));
+        return {};
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     std::vector<Source_Line> lines;
     int number = 0;
     int first_undecoded = 0;
+    // A line ends with LF, CR LF or, as old Mac files have it, CR alone.
     for (QByteArrayView rest = bytes; !rest.isEmpty() || number == 0;) {
-        const qsizetype end = rest.indexOf('\n');
-        QByteArrayView raw = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        const auto line_end =
+            std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\n' || c == '\r'; });
+        const qsizetype end = line_end == rest.end() ? -1 : line_end - rest.begin();
+        const QByteArrayView raw = end < 0 ? rest : rest.first(end);
+        const qsizetype end_size = end >= 0 && rest.sliced(end).startsWith("\r\n") ? 2 : 1;
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + end_size);
         ++number;
-        if (raw.endsWith('\r'))
-            raw.chop(1);
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString text = utf8(raw);
         if (utf8.hasError() && first_undecoded == 0)

@@ -51,6 +51,20 @@ QString test_id_from_name(const QString& name)
     return id.isEmpty() ? QStringLiteral("TEST") : id;
 }
 
+Result<QStringList> instruction_lines(const QByteArray& source, const QString& path)
+{
+    Importer importer(path);
+    const std::vector<Source_Line> lines = importer.decode(source);
+    if (!importer.faults.empty())
+        return Failure{error_text(importer.faults.front())};
+    QStringList texts;
+    for (const Source_Line& line : lines)
+        texts.append(line.text);
+    while (!texts.isEmpty() && texts.back().trimmed().isEmpty())
+        texts.removeLast();
+    return texts;
+}
+
 Import_Result import_questions(const QByteArray& source, const QString& path,
                                Question_Format format, const Test_Options& options)
 {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,36 @@ const Construct_Case construct_cases[] = {
      {"да", "не"},
      "1000000",
      {"Верен отговор: да", "Да", "нов"}},
+    {"escapes in true/false feedback",
+     Gift,
+     "Q {F #Не, не е\\# точно #Правилно}",
+     "Q",
+     {"Вярно", "Невярно"},
+     "0100000",
+     {"Верен отговор: Невярно", "Правилно", "Вярно: Не, не е# точно"}},
+    {"named and numeric html entities, each decoded once",
+     Gift,
+     "[html]a&mdash;b &laquo;ц&raquo; &euro;&#x3C0;&#960;&hellip; &amp;lt; &bogus; &#0; {=&copy; "
+     "~b}",
+     "a—b «ц» €ππ… &lt; &bogus; &#0;",
+     {"©", "b"},
+     "1000000",
+     {"Верен отговор: ©"}},
+    {"markdown keeps underscores inside words",
+     Gift,
+     "[markdown]snake_case и дума_дума, _наклонено_, __удебелено__ и *ек*ран {=my_var ~b}",
+     "snake_case и дума_дума, наклонено, удебелено и екран",
+     {"my_var", "b"},
+     "1000000",
+     {"Верен отговор: my_var"}},
+    {"old Mac line ends",
+     Gift,
+     "// weight: 2\r::T::\rQ\r{=a\r~b\r####x\\ny}\r",
+     "Q",
+     {"a", "b"},
+     "1000000",
+     {"Верен отговор: a", "x", "y"},
+     "2"},
     {"only the first marker is one",
      Gift,
      "[plain][html]<b>x</b> {=[plain][markdown]**a** ~b}",
@@ -397,6 +428,49 @@ TEST_P(import_fault, names_its_line)
 INSTANTIATE_TEST_SUITE_P(gift_and_aiken, import_fault, testing::ValuesIn(fault_cases),
                          test_name<Fault_Case>);
 
+// A file in UTF-16 or UTF-32 is said to be so, with or without its byte order mark, and a file
+// with old Mac line ends (CR alone) reads as any other.
+TEST(import_file, encodings_and_line_ends)
+{
+    const QString text = QString::fromUtf8(gift_filler(2, 5));
+    const auto utf16 = [&](QSysInfo::Endian order, bool mark) {
+        QStringEncoder encoder(order == QSysInfo::LittleEndian ? QStringEncoder::Utf16LE
+                                                               : QStringEncoder::Utf16BE,
+                               mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag{});
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding;
+    } wide[] = {
+        {"UTF-16 LE with a mark", utf16(QSysInfo::LittleEndian, true), "UTF-16"},
+        {"UTF-16 BE with a mark", utf16(QSysInfo::BigEndian, true), "UTF-16"},
+        {"UTF-16 LE without a mark", utf16(QSysInfo::LittleEndian, false), "UTF-16"},
+        {"UTF-16 BE without a mark", utf16(QSysInfo::BigEndian, false), "UTF-16"},
+        {"UTF-32 LE with a mark",
+         QStringEncoder(QStringEncoder::Utf32LE, QStringEncoder::Flag::WriteBom)(text), "UTF-32"},
+        {"UTF-32 BE without a mark", QStringEncoder(QStringEncoder::Utf32BE)(text), "UTF-32"},
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.name);
+        const Import_Result result = import_text(Gift, c.bytes);
+        ASSERT_EQ(result.faults.size(), 1u) << faults_text(result.faults).toStdString();
+        EXPECT_TRUE(result.faults[0].text.contains(
+            QStringLiteral("в кодировка %1: запишете го като UTF-8").arg(c.encoding)))
+            << result.faults[0].text.toStdString();
+        EXPECT_FALSE(result.faults[0].text.contains(u"windows-1251"));
+    }
+
+    const Import_Result mac = import_text(Gift, gift_filler(2, 5).replace('\n', '\r'));
+    EXPECT_TRUE(mac.faults.empty()) << faults_text(mac.faults).toStdString();
+    EXPECT_EQ(mac.test.questions.size(), 5u);
+    const Import_Result aiken = import_text(Aiken, aiken_filler(3, 5).replace('\n', '\r'));
+    EXPECT_TRUE(aiken.faults.empty()) << faults_text(aiken.faults).toStdString();
+    ASSERT_EQ(aiken.test.questions.size(), 5u);
+    EXPECT_EQ(aiken.test.questions[4].answers.size(), 3);
+}
+
 TEST(import_count, five_to_seventy_questions)
 {
     const Import_Result four = import_text(Gift, gift_filler(2, 4));
@@ -548,6 +622,46 @@ TEST(kvizbor_bank_import, a_faulty_file_writes_nothing)
     const QString help = QString::fromUtf8(tool.readAllStandardOutput());
     for (const char16_t* command : {u"  check ", u"  import ", u"  export ", u"  pack "})
         EXPECT_TRUE(help.contains(QString::fromUtf16(command))) << help.toStdString();
+}
+
+// The instructions file is read as the question file is: a file in windows-1251 is refused with
+// the same message and writes nothing, and CR alone ends a line.
+TEST(kvizbor_bank_import, the_instructions_are_read_as_the_question_file)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString gift = write("тест.gift", gift_filler(2, 5));
+    const QString folder = dir.filePath(QStringLiteral("bank"));
+    const auto import = [&](const QString& instructions) {
+        QProcess tool;
+        tool.start(QStringLiteral(KVIZBOR_BANK_TOOL),
+                   {QStringLiteral("import"), gift, QStringLiteral("-o"), folder,
+                    QStringLiteral("--instructions"), instructions});
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        return std::pair(tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()));
+    };
+
+    const QString old = write("указания-1251.txt", windows_1251("Добре дошли!\nУспех!\n"));
+    const auto [refused, message] = import(old);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(
+        message.startsWith(old + QStringLiteral(":1: файлът не е записан в кодировка UTF-8")))
+        << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    const QString mac = write("указания.txt", "Добре дошли!\rВторо\r\rУспех!\r\r");
+    const auto [status, output] = import(mac);
+    ASSERT_EQ(status, 0) << output.toStdString();
+    Bank_Error error;
+    const std::optional<Question_Bank> bank = load_bank(folder, &error);
+    ASSERT_TRUE(bank) << error_text(error).toStdString();
+    EXPECT_EQ(authored_from_bank(*bank).instructions,
+              (QStringList{u"Добре дошли!"_qs, u"Второ"_qs, QString(), u"Успех!"_qs}));
 }
 
 } // namespace
