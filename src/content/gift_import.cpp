@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <map>
 #include <optional>
 
 namespace kvizbor::import_reading {
@@ -230,10 +231,12 @@ public:
 
     std::vector<Read_Question> read(const std::vector<Source_Line>& lines);
     QString last_category;
+    Test_Options data; // what the file's data lines give
 
 private:
     void read_question(const std::vector<Source_Line>& lines,
                        const std::optional<Source_Line>& weight);
+    void read_data_line(const QString& key, const QString& value, int line);
     bool unrunnable(Read_Question& read, const QString& type);
     bool read_answers(Read_Question& read, const Chunk& chunk, qsizetype open, qsizetype close,
                       Text_Format format, std::vector<Gift_Answer>& answers, QString& general);
@@ -241,6 +244,7 @@ private:
     Importer& importer_;
     std::vector<Read_Question> questions_;
     QString category_;
+    std::map<QString, int> data_lines_; // the line of each data line given once
 };
 
 std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lines)
@@ -250,6 +254,10 @@ std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lin
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression category(QStringLiteral("^\\s*\\$CATEGORY:\\s*(.*?)\\s*$"),
                                              QRegularExpression::CaseInsensitiveOption);
+    // The value is the rest of the line after one blank, so that blanks it starts with stay.
+    static const QRegularExpression data_line(
+        QStringLiteral("^\\s*//\\s*kvizbor-(subject|topic|author|code|instruction):(?: ?)(.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
     std::vector<Source_Line> chunk;
     std::optional<Source_Line> pending_weight, chunk_weight;
     const auto finish = [&] {
@@ -265,6 +273,10 @@ std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lin
             if (const QRegularExpressionMatch match = weight_comment.match(line.text);
                 match.hasMatch())
                 pending_weight = Source_Line{match.captured(2), line.number};
+            else if (const QRegularExpressionMatch data_match = data_line.match(line.text);
+                     data_match.hasMatch())
+                read_data_line(data_match.captured(1).toLower(), data_match.captured(2),
+                               line.number);
             continue;
         }
         if (trimmed.isEmpty()) {
@@ -288,6 +300,31 @@ std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lin
                         QStringLiteral("след тежестта няма въпрос, за който да се отнася"));
     last_category = category_;
     return std::move(questions_);
+}
+
+// A data line: "// kvizbor-topic: ..." and its kin give the test's data as the options of the
+// import do; every line but an instruction is given once.
+void Gift_Reader::read_data_line(const QString& key, const QString& value, int line)
+{
+    if (key == u"instruction") {
+        if (!data.instructions)
+            data.instructions.emplace();
+        data.instructions->append(value);
+        return;
+    }
+    if (const auto earlier = data_lines_.find(key); earlier != data_lines_.end()) {
+        importer_.fault(line, QStringLiteral("редът // kvizbor-%1: се повтаря: вече е даден на "
+                                             "ред %2")
+                                  .arg(key)
+                                  .arg(earlier->second));
+        return;
+    }
+    data_lines_[key] = line;
+    std::optional<QString>& field = key == u"subject"  ? data.subject
+                                    : key == u"topic"  ? data.topic
+                                    : key == u"author" ? data.author
+                                                       : data.Test_Id;
+    field = value;
 }
 
 bool Gift_Reader::unrunnable(Read_Question& read, const QString& type)
@@ -517,6 +554,7 @@ Gift_Read read_gift(Importer& importer, const std::vector<Source_Line>& lines)
     Gift_Read read;
     read.questions = reader.read(lines);
     read.category = reader.last_category;
+    read.data = reader.data;
     return read;
 }
 

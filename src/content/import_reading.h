@@ -6,6 +6,7 @@
 // content library only; question_import.h is the interface.
 
 #include "content/authored_test.h"
+#include "content/question_import.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,10 +54,12 @@ QString restatement(const Authored_Question& q);
 // Whether an explanation line restates the right answer itself.
 bool is_restatement(const QString& line);
 
-// The questions of a GIFT file, and the last category it names (the test's topic by default).
+// The questions of a GIFT file, the last category it names (the test's topic by default) and
+// the test's data its data lines give (// kvizbor-topic: ...).
 struct Gift_Read {
     std::vector<Read_Question> questions;
     QString category;
+    Test_Options data;
 };
 Gift_Read read_gift(Importer& importer, const std::vector<Source_Line>& lines);
 

@@ -363,6 +363,8 @@ const Fault_Case fault_cases[] = {
     {"a percentage before an equals sign", Gift, "Q {~%50%a ~c =b}", 3, 1,
      "отговор с = и отговор с процент"},
     {"two equals signs", Gift, "Q {=a ~c\n=b}", 3, 2, "два отговора с ="},
+    {"a data line given twice", Gift, "// kvizbor-topic: a\n// kvizbor-topic: b\nQ {=a ~b}", 2, 2,
+     "се повтаря: вече е даден на ред 1"},
     {"text before the first answer", Gift, "Q {a =b ~c}", 3, 1, "започва с = (верен) или ~"},
     {"not UTF-8", Gift, "Q {=a ~b}\n\xE0\xE1 {=a ~b}", 2, 2, "UTF-8"},
     {"windows-1251 from the first line", Aiken, "\xC2\xFA\xEF\xF0\xEE\xF1\nA. 1\nB. 2\nANSWER: A",
@@ -512,9 +514,23 @@ TEST(import_data, defaults_and_options)
     const Import_Result refused =
         import_questions(gift_filler(2, 5), QStringLiteral("a.gift"), Gift, options);
     ASSERT_EQ(refused.faults.size(), 1u);
-    EXPECT_EQ(error_text(refused.faults[0]).left(30), u"a.gift: кодът на теста (--id) ");
+    EXPECT_TRUE(error_text(refused.faults[0]).startsWith(u"a.gift: кодът на теста (--id"));
     EXPECT_TRUE(refused.faults[0].text.contains(u"знакът „Д“"))
         << refused.faults[0].text.toStdString();
+
+    // The file's data lines stand where the options say nothing.
+    const QByteArray with_data = "// kvizbor-topic: От файла\n// KVIZBOR-CODE: FILE_1\n"
+                                 "// kvizbor-instruction: Първо\n" +
+                                 gift_filler(2, 5) + "// kvizbor-instruction:\n";
+    const Import_Result from_file = import_questions(with_data, QStringLiteral("a.gift"), Gift, {});
+    EXPECT_EQ(from_file.test.topic, u"От файла");
+    EXPECT_EQ(from_file.test.Test_Id, u"FILE_1");
+    EXPECT_EQ(from_file.test.instructions, (QStringList{u"Първо"_qs, QString()}));
+    EXPECT_EQ(from_file.test.author, u"Автор на теста: учител");
+    Test_Options topic_only;
+    topic_only.topic = QStringLiteral("От настройката");
+    EXPECT_EQ(import_questions(with_data, QStringLiteral("a.gift"), Gift, topic_only).test.topic,
+              u"От настройката");
 
     EXPECT_EQ(test_id_from_name(QStringLiteral("Щъркел-юг")), u"SHTARKEL-YUG");
     EXPECT_EQ(test_id_from_name(QStringLiteral("!!!")), u"TEST");
@@ -522,6 +538,19 @@ TEST(import_data, defaults_and_options)
     EXPECT_EQ(format_of(QStringLiteral("a.GIFT")), Gift);
     EXPECT_EQ(format_of(QStringLiteral("a.txt")), Aiken);
     EXPECT_EQ(format_of(QStringLiteral("a.doc")), std::nullopt);
+}
+
+void expect_same_questions(const Authored_Test& a, const Authored_Test& b);
+
+// The whole test: its data, its instructions and its questions.
+void expect_same_test(const Authored_Test& a, const Authored_Test& b)
+{
+    EXPECT_EQ(a.subject, b.subject);
+    EXPECT_EQ(a.topic, b.topic);
+    EXPECT_EQ(a.author, b.author);
+    EXPECT_EQ(a.Test_Id, b.Test_Id);
+    EXPECT_EQ(a.instructions, b.instructions);
+    expect_same_questions(a, b);
 }
 
 void expect_same_questions(const Authored_Test& a, const Authored_Test& b)
@@ -546,7 +575,17 @@ TEST(import_round_trip, import_export_import)
                               "####Ред 1\\n\\n  Ред 3}\n\n"
                               "Q4 {=[plain][html]1 ~%0%%2 #Не.}\n\nQ6 {~%100%a -> b "
                               "~c}\n\n[plain][html]Q5 {=1 ~2 ####Верен отговор: 1}\n";
-    const Import_Result first = import_text(Gift, source);
+    // The test's data with what a line of a GIFT comment could spoil: blanks at the ends, "/",
+    // quotes, ":" and an empty instruction.
+    Test_Options options;
+    options.subject = QStringLiteral("Физика / 9 клас");
+    options.topic = QStringLiteral("Тест на тема „Скорост: Δv / Δt“");
+    options.author = QStringLiteral("Автори: // Иванова, Петров ");
+    options.Test_Id = QStringLiteral("FIZ_9-2");
+    options.instructions =
+        QStringList{u"Добре дошли!"_qs, u"  1. Отстъп"_qs, QString(), u"Успех!"_qs};
+    const Import_Result first =
+        import_questions(source, QStringLiteral("въпроси.gift"), Gift, options);
     ASSERT_TRUE(first.faults.empty()) << faults_text(first.faults).toStdString();
 
     QTemporaryDir dir;
@@ -559,14 +598,14 @@ TEST(import_round_trip, import_export_import)
     const std::optional<Question_Bank> bank = load_bank(folder, &error);
     ASSERT_TRUE(bank) << error_text(error).toStdString();
     const Authored_Test from_bank = authored_from_bank(*bank);
-    expect_same_questions(first.test, from_bank);
-    EXPECT_EQ(from_bank.Test_Id, first.test.Test_Id);
-    EXPECT_EQ(from_bank.subject, first.test.subject);
+    expect_same_test(first.test, from_bank);
 
-    const Import_Result again = import_text(Gift, gift_text(from_bank).toUtf8());
+    // Under another file name, so that no default can stand in for what the file says.
+    const Import_Result again =
+        import_text(Gift, gift_text(from_bank).toUtf8(), QStringLiteral("друго.gift"));
     ASSERT_TRUE(again.faults.empty())
         << faults_text(again.faults).toStdString() << gift_text(from_bank).toStdString();
-    expect_same_questions(from_bank, again.test);
+    expect_same_test(from_bank, again.test);
 }
 
 TEST(import_round_trip, the_shipped_bank_through_gift)
@@ -578,7 +617,7 @@ TEST(import_round_trip, the_shipped_bank_through_gift)
     const Authored_Test shipped = authored_from_bank(*bank);
     const Import_Result again = import_text(Gift, gift_text(shipped).toUtf8());
     ASSERT_TRUE(again.faults.empty()) << faults_text(again.faults).toStdString();
-    expect_same_questions(shipped, again.test);
+    expect_same_test(shipped, again.test);
 }
 
 TEST(bank_writer, leaves_a_folder_in_use_alone)
