@@ -90,9 +90,11 @@ QString answers_block(const Authored_Question& question)
 QString gift_text(const Authored_Test& test)
 {
     // The test's data as comment lines, which every GIFT reader passes over and the import reads.
+    // The import adds the blank before "Версия" to a subject without one; a subject that ends
+    // with more than one keeps them all.
     QString subject = test.subject;
-    if (subject.endsWith(u' '))
-        subject.chop(1); // the import adds the blank before "Версия" again
+    if (subject.endsWith(u' ') && !subject.chopped(1).endsWith(u' '))
+        subject.chop(1);
     QString text = QStringLiteral("// Тест на kvizbor: редовете // kvizbor-...: са данните му.\n"
                                   "// kvizbor-subject: %1\n// kvizbor-topic: %2\n"
                                   "// kvizbor-author: %3\n// kvizbor-code: %4\n")

@@ -45,7 +45,7 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
 {
     QByteArrayView bytes(source);
     if (const std::optional<QString> encoding = wide_encoding(bytes)) {
-        fault(0, QStringLiteral("файлът е в кодировка %1: запишете го като UTF-8 и го внесете "
+        fault(1, QStringLiteral("файлът е в кодировка %1: запишете го като UTF-8 и го внесете "
                                 "отново")
                      .arg(*encoding));
         return {};

@@ -2,8 +2,7 @@
 // What the GIFT and Aiken readers share: the file's lines with their numbers, a question as
 // read, and the checks that apply to the questions of either format (the number of answers, a
 // right answer, the same number of answers on every question, 5 to 70 questions, characters the
-// window can show). Inside the
-// content library only; question_import.h is the interface.
+// window can show). Inside the content library only; question_import.h is the interface.
 
 #include "content/authored_test.h"
 #include "content/question_import.h"

@@ -608,6 +608,17 @@ TEST(import_round_trip, import_export_import)
     expect_same_test(from_bank, again.test);
 }
 
+// The subject ends with the blank before "Версия", which the import adds when it is missing: an
+// export keeps every blank a subject ends with.
+TEST(import_round_trip, the_subject_keeps_its_blanks)
+{
+    for (const char16_t* subject : {u"Физика ", u"Физика  ", u"  Физика "}) {
+        Authored_Test test = import_text(Gift, gift_filler(2, 5)).test;
+        test.subject = QString::fromUtf16(subject);
+        EXPECT_EQ(import_text(Gift, gift_text(test).toUtf8()).test.subject, test.subject);
+    }
+}
+
 TEST(import_round_trip, the_shipped_bank_through_gift)
 {
     Bank_Error error;
