@@ -225,6 +225,13 @@ Result<> load_from_archive(const QString& database, std::vector<Read_Attempt>& a
         return Failure{error};
     if (auto failed = archive->load(attempts))
         return Failure{QStringLiteral("%1: %2").arg(database, *failed)};
+    // An attempt stored without its number of questions has the one of its stored records.
+    for (Read_Attempt& a : attempts) {
+        if (a.has_summary && a.question_count == 0) {
+            a.question_count = int(a.responses.size());
+            a.finished = whole_records(a);
+        }
+    }
     group_attempts(attempts);
     // An archive kept before the pieces of an attempt were replaced on storing may hold them
     // beside the whole attempt.
