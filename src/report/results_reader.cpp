@@ -20,6 +20,9 @@ namespace {
 
 using namespace results_layout;
 
+// The fixed titles of the summary line after the grade.
+constexpr std::size_t titles_after_grade = summary_fields - 1 - summary_field::grade;
+
 // Longer lines are no lines of a results file; skipping them bounds the memory a foreign file
 // can take.
 constexpr qint64 longest_line = qint64{1} << 20;
@@ -157,6 +160,8 @@ private:
     bool summary_line(qint64 number, QStringView text);
     void record_line(qint64 number, QStringView text);
     bool same_student(const std::vector<QStringView>& fields) const;
+    // Whether the fixed titles of the summary line just split are the writer's.
+    bool summary_titles_match(QChar separator);
     QByteArray copy_key();
 
     const QString& file_;
@@ -172,6 +177,8 @@ private:
     QChar separator_;
     int next_question_ = 1;
     std::vector<QStringView> fields_;
+    QStringList summary_titles_;
+    QChar summary_titles_separator_;
     // The bytes since the last header line, after the key of the file up to it.
     QCryptographicHash prefix_{QCryptographicHash::Blake2b_256};
 };
@@ -256,19 +263,43 @@ bool File_Reader::summary_line(qint64 number, QStringView text)
         return true;
     }
     split_fields(text, separator, fields_);
-    std::int32_t percent = 0;
-    const QStringView percent_field =
-        fields_.size() == summary_fields ? fields_[summary_field::percent] : QStringView();
     expect_ = Expect::records;
     next_question_ = 1;
     separator_ = separator;
-    if (!percent_field.endsWith(u'%') || !read_signed(percent_field.chopped(1), percent)) {
+    std::int32_t percent = 0;
+    const QStringView percent_field =
+        fields_.size() >= summary_fields ? fields_[summary_field::percent] : QStringView();
+    if (!percent_field.endsWith(u'%') || !read_signed(percent_field.chopped(1), percent) ||
+        !summary_titles_match(separator)) {
         damage(number, QStringLiteral("повреден ред с резултата на опит"));
         return true;
     }
     attempt_.has_summary = true;
     attempt_.percent = percent;
-    attempt_.grade = fields_[summary_field::grade].toString();
+    // The teacher's grade may hold the separator ("Добър (4,50)"): it is everything between the
+    // title before it and the titles after it.
+    const qsizetype grade_start = fields_[summary_field::grade].data() - text.data();
+    const qsizetype grade_end =
+        fields_[fields_.size() - titles_after_grade].data() - 1 - text.data();
+    attempt_.grade = text.sliced(grade_start, grade_end - grade_start).toString();
+    return true;
+}
+
+bool File_Reader::summary_titles_match(QChar separator)
+{
+    // The titles as the writer makes them, taken from a summary line of its own.
+    if (summary_titles_.empty() || summary_titles_separator_ != separator) {
+        summary_titles_ = results_summary_line(separator, 0, QString()).split(separator);
+        summary_titles_separator_ = separator;
+    }
+    const auto title_of = [&](std::size_t i) { return QStringView(summary_titles_[qsizetype(i)]); };
+    if (fields_[summary_field::grade - 1] != title_of(summary_field::grade - 1))
+        return false;
+    for (std::size_t i = 0; i < titles_after_grade; ++i) {
+        if (fields_[fields_.size() - titles_after_grade + i] !=
+            title_of(summary_fields - titles_after_grade + i))
+            return false;
+    }
     return true;
 }
 

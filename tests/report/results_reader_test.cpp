@@ -69,6 +69,36 @@ TEST(report_reader, an_attempt_of_each_separator)
     }
 }
 
+// The teacher writes the verbal grades; one may hold the file's separator. Every other free
+// text of the lines is the writer's to keep to one field.
+TEST(report_reader, a_grade_that_holds_the_separator)
+{
+    struct Case {
+        char16_t separator;
+        const char* grade;
+    };
+    for (const Case c : {Case{u',', "Добър (4,50)"}, Case{u',', ",a,,b,"}, Case{u'\t', "a\tb"},
+                         Case{u'\t', "Добър (4,50)"}, Case{u'\0', ""}}) {
+        const QChar s(c.separator);
+        const QString grade = QString::fromUtf8(c.grade);
+        const Read read =
+            read_bytes(header_bytes(s) +
+                       records_bytes(s, ivan, 67, three, {}, QStringLiteral("ZX_TEMA5"), grade));
+        EXPECT_TRUE(read.problems.empty()) << c.grade << read.problem_lines().toStdString();
+        ASSERT_EQ(read.attempts.size(), 1u) << c.grade;
+        EXPECT_TRUE(read.attempts[0].finished) << c.grade;
+        EXPECT_EQ(read.attempts[0].grade, grade);
+        EXPECT_EQ(read.attempts[0].percent, 67);
+    }
+    // A summary line whose titles are not the writer's is damaged, whatever its field count.
+    QByteArray changed = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+    changed.replace(to_1251(u"Опити"), "Tries");
+    const Read read = read_bytes(changed);
+    ASSERT_EQ(read.attempts.size(), 1u);
+    EXPECT_FALSE(read.attempts[0].finished);
+    EXPECT_TRUE(read.attempts[0].damage.contains(u"повреден ред с резултата"));
+}
+
 TEST(report_reader, the_program_s_own_files)
 {
     struct Case {
