@@ -32,6 +32,25 @@ double co_deviation(std::span<const double> x, std::span<const double> y)
     return sum;
 }
 
+// The decimal places of the weights, at most 9: in units of their last place the weighted scores
+// are whole numbers, and their sums exact, so that totals equal in the file are equal here.
+double weight_unit(std::span<const Read_Attempt* const> attempts)
+{
+    constexpr int most_places = 9;
+    int places = 0;
+    for (const Read_Attempt* a : attempts) {
+        for (const Read_Response& r : a->responses) {
+            while (places < most_places) {
+                const double scaled = r.weight * std::pow(10.0, places);
+                if (std::abs(scaled - std::round(scaled)) <= 1e-6)
+                    break;
+                ++places;
+            }
+        }
+    }
+    return std::pow(10.0, places);
+}
+
 double share(std::size_t count, std::size_t of)
 {
     return double(count) / double(of);
@@ -158,13 +177,15 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
     stats.skewness = skewness_of(percents);
     stats.kurtosis = kurtosis_of(percents);
 
-    // Weighted scores w·x of every attempt and question, and their totals.
+    // Weighted scores w·x of every attempt and question, and their totals, in units of the
+    // weights' last decimal place: the figures made of them do not depend on the unit.
+    const double unit = weight_unit(finished);
     std::vector<double> totals(n, 0.0);
     std::vector<std::vector<double>> weighted(question_count, std::vector<double>(n));
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t q = 0; q < question_count; ++q) {
             const Read_Response& r = finished[a]->responses[q];
-            weighted[q][a] = r.validity == 1 ? r.weight : 0.0;
+            weighted[q][a] = r.validity == 1 ? std::round(r.weight * unit) : 0.0;
             totals[a] += weighted[q][a];
         }
     }

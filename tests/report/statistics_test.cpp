@@ -245,6 +245,59 @@ TEST(report_statistics, versions_of_a_test_with_other_question_counts)
     EXPECT_EQ(one[0].title, u"ZX_TEMA5");
 }
 
+// Totals that are equal in the file are equal here, whatever the binary fractions of the
+// weights make of their sums: figures without spread stay undefined.
+TEST(report_statistics, weights_with_binary_noise)
+{
+    struct Case {
+        const char* what;
+        std::array<const char*, 5> weights;
+        std::vector<std::array<bool, 5>> right; // of each attempt
+        bool alpha;
+        int question_without_discrimination; // from 1; 0 for none
+    };
+    const Case cases[] = {
+        // 0.1 + 0.1 + 0.1 against 0.3.
+        {"equal totals",
+         {"0.1", "0.1", "0.1", "0.1", "0.3"},
+         {{true, true, true, false, false}, {false, false, false, false, true}},
+         false,
+         0},
+        // Question 3 against the rest, 0.1 + 0.1 in both.
+        {"equal rest scores",
+         {"0.1", "0.1", "0.1", "0.1", "0.1"},
+         {{false, false, false, true, true}, {false, false, true, true, true}},
+         true,
+         3},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        int minute = 0;
+        for (const auto& right : c.right) {
+            std::vector<Fixture_Question> questions;
+            for (std::size_t q = 0; q < 5; ++q)
+                questions.push_back({right[q] ? "1000" : "0100", "1000", c.weights[q]});
+            bytes +=
+                test::header_bytes(u',', QTime(9, minute++, 0)) +
+                test::records_bytes(
+                    u',', {QStringLiteral("Ученик"), QStringLiteral("9в"), QStringLiteral("1")}, 50,
+                    questions);
+        }
+        const test::Read read = test::read_bytes(bytes);
+        std::vector<const Read_Attempt*> finished;
+        for (const Read_Attempt& a : read.attempts)
+            finished.push_back(&a);
+        const Test_Statistics stats = test_statistics(QStringLiteral("ZX_TEMA5"), finished, 0);
+        EXPECT_EQ(stats.alpha.has_value(), c.alpha) << c.what << " " << stats.alpha.value_or(0);
+        if (c.question_without_discrimination > 0) {
+            const Question_Statistics& q =
+                stats.questions[std::size_t(c.question_without_discrimination - 1)];
+            EXPECT_FALSE(q.discrimination) << c.what << " " << q.discrimination.value_or(0);
+            EXPECT_FALSE(q.efficiency) << c.what;
+        }
+    }
+}
+
 TEST(report_statistics, basic_figures)
 {
     const std::vector<double> values = {2, 4, 4, 4, 5, 5, 7, 9};
