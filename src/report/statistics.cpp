@@ -145,6 +145,8 @@ QStringList Question_Flags::codes() const
         list.append(QStringLiteral("easy"));
     if (low_discrimination)
         list.append(QStringLiteral("low_discrimination"));
+    if (negative_discrimination)
+        list.append(QStringLiteral("negative_discrimination"));
     for (const int option : distractors)
         list.append(QStringLiteral("distractor_%1").arg(option));
     return list;
@@ -225,8 +227,9 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
 
         item.flags.hard = *item.facility < hard_below;
         item.flags.easy = *item.facility > easy_above;
-        item.flags.low_discrimination =
-            item.discrimination && *item.discrimination < discrimination_below;
+        item.flags.negative_discrimination = item.discrimination && *item.discrimination < 0.0;
+        item.flags.low_discrimination = item.discrimination && *item.discrimination >= 0.0 &&
+                                        *item.discrimination < discrimination_below;
         std::optional<std::size_t> least_right;
         for (int k = 0; k < stats.answer_count; ++k) {
             if (item.key & (1u << k))

@@ -35,12 +35,19 @@ Figure kurtosis_of(std::span<const double> values);
 struct Question_Flags {
     bool hard = false;               // facility below 0.2
     bool easy = false;               // facility above 0.95
-    bool low_discrimination = false; // discrimination below 0.2
-    std::vector<int> distractors;    // wrong options (bank order, from 1) chosen more often
-                                     // than the least chosen right one
+    bool low_discrimination = false; // discrimination from 0 to below 0.2
+    // Below 0: the stronger students chose it less often than the weaker, as with a wrong key.
+    bool negative_discrimination = false;
+    std::vector<int> distractors; // wrong options (bank order, from 1) chosen more often
+                                  // than the least chosen right one
 
-    bool any() const { return hard || easy || low_discrimination || !distractors.empty(); }
-    // "hard", "easy", "low_discrimination", "distractor_3": the codes of the CSV files.
+    bool any() const
+    {
+        return hard || easy || low_discrimination || negative_discrimination ||
+               !distractors.empty();
+    }
+    // "hard", "easy", "low_discrimination", "negative_discrimination", "distractor_3": the codes
+    // of the CSV files.
     QStringList codes() const;
 };
 

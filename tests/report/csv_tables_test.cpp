@@ -174,6 +174,42 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
         << copies[0].toStdString();
 }
 
+// A question the weaker students answer right more often than the stronger: most likely a
+// wrong key, flagged apart from a low discrimination.
+TEST(report_tables, a_negative_discrimination_is_flagged_apart)
+{
+    const std::vector<std::vector<test::Fixture_Question>> attempts = {
+        {{"0100", "1000"}, {"1000", "1000"}, {"1000", "1000"}},
+        {{"1000", "1000"}, {"0100", "1000"}, {"0100", "1000"}},
+        {{"1000", "1000"}, {"0100", "1000"}, {"0100", "1000"}},
+    };
+    QByteArray bytes;
+    int minute = 0;
+    for (const auto& questions : attempts) {
+        bytes += test::header_bytes(u',', QTime(9, minute++, 0)) +
+                 test::records_bytes(
+                     u',', {QStringLiteral("Иван"), QStringLiteral("10а"), QStringLiteral("7")}, 50,
+                     questions);
+    }
+    const auto [read, problems] = test::read_bytes(bytes);
+    const std::vector<Test_Statistics> tests = statistics_by_test(read);
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    const Report report{read, problems, tests, 1, QString()};
+    ASSERT_FALSE(write_csv_tables(folder, report));
+    ASSERT_FALSE(write_html_page(folder, report));
+    const QStringList rows = table(folder, "questions.csv").split(QStringLiteral("\r\n"));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith(u"ZX_TEMA5,1,1,0.6667,0.5774,-1.0000,"))
+        << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(u",negative_discrimination")) << rows[1].toStdString();
+    QFile page_file(folder.filePath(QStringLiteral("report.html")));
+    ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(page_file.readAll());
+    EXPECT_TRUE(page.contains(u"вероятно грешен ключ"));
+    EXPECT_FALSE(page.contains(u"слабо разграничава"));
+}
+
 TEST(report_tables, a_folder_that_cannot_be_written)
 {
     const Report report{{}, {}, {}, 0, QString()};

@@ -87,7 +87,7 @@ const Expected_Question expected[] = {
      5.125,
      5.0,
      0,
-     "low_discrimination"},
+     "negative_discrimination"},
 };
 constexpr double tolerance = 5e-12;
 

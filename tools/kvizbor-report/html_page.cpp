@@ -57,6 +57,9 @@ QString flag_text(const Question_Flags& flags)
         reasons.append(QStringLiteral("твърде лесен: лекота над 0,95"));
     if (flags.low_discrimination)
         reasons.append(QStringLiteral("слабо разграничава: дискриминация под 0,2"));
+    if (flags.negative_discrimination)
+        reasons.append(QStringLiteral("по-силните ученици го решават по-рядко от по-слабите: "
+                                      "отрицателна дискриминация, вероятно грешен ключ"));
     for (const int option : flags.distractors)
         reasons.append(
             QStringLiteral("грешният отговор %1 е избиран по-често от верния").arg(option));
