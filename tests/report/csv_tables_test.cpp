@@ -43,10 +43,10 @@ TEST(report_tables, cells_of_every_kind)
     const Report report{attempts, problems, tests, 1, QString()};
     ASSERT_FALSE(write_csv_tables(folder, report));
 
-    EXPECT_EQ(
-        table(folder, "tests.csv"),
-        QStringLiteral("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem\r\n"
-                       "ZX_TEMA5,2,1,75.0000,75.0000,35.3553,,,,\r\n"));
+    EXPECT_EQ(table(folder, "tests.csv"),
+              QStringLiteral("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,"
+                             "alpha_low,alpha_high\r\n"
+                             "ZX_TEMA5,2,1,75.0000,75.0000,35.3553,,,,,,\r\n"));
     // Question 1 right in both: no discrimination. Question 2 right in neither; its wrong answer
     // 2 was chosen as often as its right answer 1, not more often: no distractor.
     EXPECT_EQ(table(folder, "questions.csv"),
@@ -175,8 +175,10 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
 }
 
 // A question the weaker students answer right more often than the stronger: most likely a
-// wrong key, flagged apart from a low discrimination.
-TEST(report_tables, a_negative_discrimination_is_flagged_apart)
+// wrong key, flagged apart from a low discrimination. The alpha of three attempts comes with its
+// interval (1 - 4·F(2, 4) at 0.975 and 0.025, by fixture_figures.py's f_quantile), which says how
+// little they tell.
+TEST(report_tables, a_negative_discrimination_and_the_alpha_of_few_attempts)
 {
     const std::vector<std::vector<test::Fixture_Question>> attempts = {
         {{"0100", "1000"}, {"1000", "1000"}, {"1000", "1000"}},
@@ -208,6 +210,10 @@ TEST(report_tables, a_negative_discrimination_is_flagged_apart)
     const QString page = QString::fromUtf8(page_file.readAll());
     EXPECT_TRUE(page.contains(u"вероятно грешен ключ"));
     EXPECT_FALSE(page.contains(u"слабо разграничава"));
+    EXPECT_TRUE(page.contains(u"<td>-3,00 (95 %: от -41,60 до 0,90)</td>")) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"интервалът (по Фелдт)"));
+    EXPECT_TRUE(table(folder, "tests.csv").endsWith(u",-3.0000,0.0000,-41.5964,0.8981\r\n"))
+        << table(folder, "tests.csv").toStdString();
 }
 
 TEST(report_tables, a_folder_that_cannot_be_written)

@@ -30,7 +30,7 @@ BANK = os.path.join(ROOT, "banks", "zx_tema5")
 QUESTIONS = 21
 
 COLUMNS = {
-    "tests.csv": "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem",
+    "tests.csv": "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,alpha_low,alpha_high",
     "questions.csv": "test,question,weight,facility,sd,discrimination,efficiency,no_answer,option1,"
                      "option2,option3,option4,option5,option6,mean_seconds,median_seconds,aid_share,flags",
     "attempts.csv": "test,file,class,number,name,date,time,percent,grade,seconds,aid_used,finished",

@@ -126,10 +126,12 @@ const char* result_of(const Read_Response& r)
 
 void tests_table(QIODevice& file, const Report& report)
 {
-    Csv csv(file, "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem");
+    Csv csv(file, "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,alpha_low,"
+                  "alpha_high");
     for (const Test_Statistics& t : report.tests) {
         csv.text(t.title).whole(t.attempts).whole(t.unfinished).figure(t.mean).figure(t.median);
         csv.figure(t.sd).figure(t.skewness).figure(t.kurtosis).figure(t.alpha).figure(t.sem);
+        csv.figure(t.alpha_low).figure(t.alpha_high);
         csv.end_row();
     }
 }

@@ -66,6 +66,15 @@ QString flag_text(const Question_Flags& flags)
     return reasons.join(QStringLiteral("; "));
 }
 
+// Alpha with its 95 % interval, which tells how much the alpha of these attempts can say.
+QString reliability_text(const Test_Statistics& t)
+{
+    if (!t.alpha || !t.alpha_low || !t.alpha_high)
+        return decimal(t.alpha, 2);
+    return QStringLiteral("%1 (95 %: от %2 до %3)")
+        .arg(decimal(t.alpha, 2), decimal(t.alpha_low, 2), decimal(t.alpha_high, 2));
+}
+
 const char* const style = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; margin: 1.5em auto;
        max-width: 70em; padding: 0 1em; color: #1a1a1a; line-height: 1.4; }
@@ -154,7 +163,7 @@ void Page::statistics(const Test_Statistics& t)
         {"Стандартно отклонение, %", decimal(t.sd, 1)},
         {"Асиметрия", decimal(t.skewness, 2)},
         {"Ексцес", decimal(t.kurtosis, 2)},
-        {"Надеждност (алфа на Кронбах)", decimal(t.alpha, 2)},
+        {"Надеждност (алфа на Кронбах)", reliability_text(t)},
         {"Стандартна грешка на измерване, %", decimal(t.sem, 1)},
     };
     add(u"<h3>Статистика на теста</h3>\n<table class=\"figures\"><tbody>\n");
@@ -162,6 +171,13 @@ void Page::statistics(const Test_Statistics& t)
         add(QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n")
                 .arg(QString::fromUtf8(label), value));
     add(u"</tbody></table>\n");
+    if (t.alpha) {
+        add(u"<p class=\"note\">Надеждността е изчислена от тези опити и е толкова по-неточна, "
+            u"колкото по-малко са те: в скобите е интервалът (по Фелдт), в който е истинската "
+            u"надеждност с вероятност 95 %. Широк интервал, особено такъв, който стига под 0, "
+            u"значи, че опитите са твърде малко, за да се съди по тях за надеждността на "
+            u"теста.</p>\n");
+    }
 }
 
 void Page::attempts(std::span<const Read_Attempt* const> attempts)
