@@ -71,10 +71,10 @@ TEST(report_tables, cells_of_every_kind)
         table(folder, "responses.csv"),
         QStringLiteral(
             "test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid\r\n"
-            "ZX_TEMA5,1,10а,7,'=2+2,1,0100,right,0.5,12,1,0\r\n"
-            "ZX_TEMA5,1,10а,7,'=2+2,2,0000,none,1,3,1,1\r\n"
-            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",1,0100,right,0.5,30,1,0\r\n"
-            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2,1100,wrong,1,0,1,0\r\n"));
+            "ZX_TEMA5,1,10а,7,'=2+2,1,2,right,0.5,12,1,0\r\n"
+            "ZX_TEMA5,1,10а,7,'=2+2,2,,none,1,3,1,1\r\n"
+            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",1,2,right,0.5,30,1,0\r\n"
+            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2,1 2,wrong,1,0,1,0\r\n"));
 }
 
 // A student's text as the results file guards it, and the count of the "?" aid: the tables

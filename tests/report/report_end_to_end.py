@@ -152,7 +152,8 @@ def check_tables(out, attempts, keys):
         check(len(mine) == QUESTIONS, f"responses of attempt {number}: {len(mine)}")
         for q, (r, code, key) in enumerate(zip(mine, a.codes(), keys)):
             result = "none" if code == "0000" else "right" if code == key else "wrong"
-            expected = [str(q + 1), code, result, "1", str(a.seconds[q]), "1" if a.aid[q] else "0"]
+            marked = " ".join(str(k + 1) for k, digit in enumerate(code) if digit == "1")
+            expected = [str(q + 1), marked, result, "1", str(a.seconds[q]), "1" if a.aid[q] else "0"]
             got = [r[5], r[6], r[7], r[8], r[9], r[11]]
             check(got == expected, f"attempt {number} question {q + 1}: got {got}, expected {expected}")
 

@@ -119,6 +119,21 @@ private:
     bool first_ = true;
 };
 
+// The answers marked, by their numbers in bank order with a blank between ("2", "1 3"; nothing
+// for no answer): text that no spreadsheet takes for a number and strips of its leading zeros.
+std::string marked_options(std::uint8_t answer)
+{
+    std::string numbers;
+    for (int k = 0; k < 8; ++k) {
+        if (answer & (1u << k)) {
+            if (!numbers.empty())
+                numbers += ' ';
+            numbers += char('1' + k);
+        }
+    }
+    return numbers;
+}
+
 const char* result_of(const Read_Response& r)
 {
     return r.validity == 1 ? "right" : r.validity == -1 ? "wrong" : "none";
@@ -189,7 +204,7 @@ void responses_table(QIODevice& file, const Report& report)
         for (const Read_Response& r : a.responses) {
             csv.encoded(test).whole(number).encoded(class_name).encoded(student_number);
             csv.encoded(name).whole(++question);
-            csv.latin(code_digits(r.answer, a.answer_count).toLatin1().constData());
+            csv.latin(marked_options(r.answer).c_str());
             csv.latin(result_of(r));
             csv.exact(r.weight).whole(r.seconds).whole(r.tries).whole(r.aid_used() ? 1 : 0);
             csv.end_row();
