@@ -114,20 +114,28 @@ th[data-sort] { cursor: pointer; }
 }
 )";
 
-// Sorting by a click on a column title; the page is complete without it.
+// Sorting by a click on a column title; the page is complete without it. A cell's data-key, where
+// it has one, is its value for sorting (a date as YYYY-MM-DD); a column whose values are all
+// numbers sorts by number, any other by text with the numbers in it taken by value.
 const char* const sort_script = R"(
 document.querySelectorAll('th[data-sort]').forEach(function (th) {
   th.addEventListener('click', function () {
     var table = th.closest('table'), body = table.tBodies[0];
     var column = Array.prototype.indexOf.call(th.parentNode.children, th);
     var down = th.getAttribute('aria-sort') === 'ascending';
-    var key = function (row) { var c = row.children[column]; return c.getAttribute('data-key') || c.textContent; };
     var rows = Array.prototype.slice.call(body.rows);
-    rows.sort(function (a, b) {
-      var r = key(a).localeCompare(key(b), 'bg', { numeric: true });
-      return down ? -r : r;
+    var keys = rows.map(function (row) {
+      var c = row.children[column];
+      return (c.hasAttribute('data-key') ? c.getAttribute('data-key') : c.textContent).trim();
     });
-    rows.forEach(function (row) { body.appendChild(row); });
+    var numeric = keys.every(function (k) { return /^-?[0-9]+([.,][0-9]+)?$/.test(k); });
+    var order = rows.map(function (row, i) { return i; });
+    order.sort(function (a, b) {
+      var r = numeric ? parseFloat(keys[a].replace(',', '.')) - parseFloat(keys[b].replace(',', '.'))
+                      : keys[a].localeCompare(keys[b], 'bg', { numeric: true });
+      return (down ? -r : r) || a - b;
+    });
+    order.forEach(function (i) { body.appendChild(rows[i]); });
     table.querySelectorAll('th[data-sort]').forEach(function (h) { h.removeAttribute('aria-sort'); });
     th.setAttribute('aria-sort', down ? 'descending' : 'ascending');
   });
@@ -189,13 +197,13 @@ void Page::attempts(std::span<const Read_Attempt* const> attempts)
         u"<th data-sort>Резултат</th><th data-sort>Оценка</th><th data-sort>Секунди</th>"
         u"<th data-sort>Помощ „?“</th></tr></thead>\n<tbody>\n");
     for (const Read_Attempt* a : attempts) {
-        add(QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td>%3</td><td>%4</td><td>%5</td>"
-                           "<td class=\"n\" data-key=\"%6\">%7 %</td><td>%8</td>"
+        add(QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td>%3</td>"
+                           "<td data-key=\"%4\">%5</td><td>%6</td>"
+                           "<td class=\"n\" data-key=\"%7\">%7 %</td><td>%8</td>"
                            "<td class=\"n\">%9</td><td class=\"n\">%10</td></tr>\n")
                 .arg(escaped(shown_text(a->class_name)), escaped(shown_text(a->number)),
-                     escaped(shown_text(a->name)), a->date.toString(QStringLiteral("dd.MM.yyyy")),
-                     a->time.toString(Qt::ISODate),
-                     QStringLiteral("%1").arg(a->percent + 100000, 6, 10, QChar(u'0')),
+                     escaped(shown_text(a->name)), a->date.toString(Qt::ISODate),
+                     a->date.toString(QStringLiteral("dd.MM.yyyy")), a->time.toString(Qt::ISODate),
                      QString::number(a->percent), escaped(a->grade), QString::number(a->seconds()),
                      QString::number(a->aid_count())));
     }
