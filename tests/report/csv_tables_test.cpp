@@ -129,7 +129,8 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
 }
 
 // A file that is no results file, a line that cannot be read and an attempt read from two
-// copies: each is listed under its own title, the copy not among what could not be read.
+// copies: each is listed under its own title, the copy not among what could not be read. The
+// names of the files are shown as they are, "%1" and all.
 TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
 {
     const QByteArray whole =
@@ -140,7 +141,7 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
     // The copy in b/ has a result line without its header after the attempt.
     const QByteArray orphan = whole.mid(whole.indexOf('\n') + 1);
     test::Read read = test::read_files({{QStringLiteral("a/ZX_TEMA500.CSV"), whole},
-                                        {QStringLiteral("b/ZX_TEMA500.CSV"), whole + orphan},
+                                        {QStringLiteral("b%1/ZX_TEMA500.CSV"), whole + orphan},
                                         {QStringLiteral("notes.txt"), "a shopping list\n"}});
     drop_repeated_attempts(read.attempts, read.problems);
     const std::vector<Test_Statistics> tests = statistics_by_test(read.attempts);
@@ -168,9 +169,9 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
     ASSERT_EQ(files.size(), 1) << page.toStdString();
     EXPECT_TRUE(files[0].startsWith(u"notes.txt: не е файл с резултати")) << files[0].toStdString();
     ASSERT_EQ(lines.size(), 1) << page.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(u"b/ZX_TEMA500.CSV:4: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"b%1/ZX_TEMA500.CSV:4: ")) << lines[0].toStdString();
     ASSERT_EQ(copies.size(), 1) << page.toStdString();
-    EXPECT_TRUE(copies[0].startsWith(u"b/ZX_TEMA500.CSV:1: същият опит"))
+    EXPECT_TRUE(copies[0].startsWith(u"b%1/ZX_TEMA500.CSV:1: същият опит"))
         << copies[0].toStdString();
 }
 

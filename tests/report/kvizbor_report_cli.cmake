@@ -43,10 +43,11 @@ run(2 "няма файлове или папки с резултати, нито
 run(1 "missing: няма такъв файл или папка" missing -o out)
 run(0 "Опити: 0 .*Отчетът: " empty -o out)
 
-# A whole results file read from two folders: the copy is told and counted apart, as no fault.
-foreach(copy IN ITEMS usb1 usb2)
+# A whole results file read from two folders: the copy is told and counted apart, as no fault,
+# under the name of its file as it is.
+foreach(copy IN ITEMS usb1 usb%1)
   file(COPY "${CMAKE_CURRENT_LIST_DIR}/../scenarios/expected/results_csv_bank_order.CSV"
        DESTINATION "${WORK}/${copy}")
 endforeach()
-run(0 "usb2/results_csv_bank_order.CSV:1: същият опит.*Опити: 1 \\(завършени 1, незавършени 0\\) в 1 теста; непрочетени редове: 0; пропуснати копия на опити: 1\\.\n"
-    usb1 usb2 -o out)
+run(0 "usb%1/results_csv_bank_order.CSV:1: същият опит.*Опити: 1 \\(завършени 1, незавършени 0\\) в 1 теста; непрочетени редове: 0; пропуснати копия на опити: 1\\.\n"
+    usb1 usb%1 -o out)

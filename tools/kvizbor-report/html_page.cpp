@@ -433,7 +433,7 @@ void Page::problems(std::span<const Read_Problem> problems)
             if (!of_part(p))
                 continue;
             const QString where =
-                p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
+                p.line > 0 ? QStringLiteral("%1:%2").arg(p.file, QString::number(p.line)) : p.file;
             add(QStringLiteral("<li>%1: %2</li>\n").arg(escaped(where), escaped(p.text)));
         }
         add(u"</ul></section>\n");
@@ -491,8 +491,7 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
         page.add(u"<nav><p>Тестове:");
         for (std::size_t i = 0; i < report.tests.size(); ++i)
             page.add(QStringLiteral(" <a href=\"#test-%1\">%2</a>")
-                         .arg(i + 1)
-                         .arg(escaped(test_title(report.tests[i].title))));
+                         .arg(QString::number(i + 1), escaped(test_title(report.tests[i].title))));
         page.add(u"</p></nav>\n");
     }
     if (report.tests.empty())
@@ -502,8 +501,7 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
         std::vector<const Read_Attempt*> done = t.finished_attempts;
         std::sort(done.begin(), done.end(), by_class_and_name);
         page.add(QStringLiteral("<section class=\"test\" id=\"test-%1\">\n<h2>Тест %2</h2>\n")
-                     .arg(i + 1)
-                     .arg(escaped(test_title(t.title))));
+                     .arg(QString::number(i + 1), escaped(test_title(t.title))));
         page.add(u"<div class=\"overview\"><div>");
         page.statistics(t);
         page.add(u"</div>");
