@@ -41,7 +41,7 @@ TEST(report_tables, cells_of_every_kind)
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{attempts, problems, tests, 1, QString()};
-    ASSERT_FALSE(write_csv_tables(folder, report));
+    ASSERT_TRUE(write_csv_tables(folder, report));
 
     EXPECT_EQ(table(folder, "tests.csv"),
               QStringLiteral("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,"
@@ -106,8 +106,8 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{attempts, problems, tests, 1, QString()};
-    ASSERT_FALSE(write_csv_tables(folder, report));
-    ASSERT_FALSE(write_html_page(folder, report));
+    ASSERT_TRUE(write_csv_tables(folder, report));
+    ASSERT_TRUE(write_html_page(folder, report));
     const QStringList rows = table(folder, "attempts.csv").split(QStringLiteral("\r\n"));
     QFile page_file(folder.filePath(QStringLiteral("report.html")));
     ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
@@ -148,7 +148,7 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{read.attempts, read.problems, tests, 3, QString()};
-    ASSERT_FALSE(write_html_page(folder, report));
+    ASSERT_TRUE(write_html_page(folder, report));
     QFile page_file(folder.filePath(QStringLiteral("report.html")));
     ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(page_file.readAll());
@@ -199,8 +199,8 @@ TEST(report_tables, a_negative_discrimination_and_the_alpha_of_few_attempts)
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{read, problems, tests, 1, QString()};
-    ASSERT_FALSE(write_csv_tables(folder, report));
-    ASSERT_FALSE(write_html_page(folder, report));
+    ASSERT_TRUE(write_csv_tables(folder, report));
+    ASSERT_TRUE(write_html_page(folder, report));
     const QStringList rows = table(folder, "questions.csv").split(QStringLiteral("\r\n"));
     ASSERT_GE(rows.size(), 2);
     EXPECT_TRUE(rows[1].startsWith(u"ZX_TEMA5,1,1,0.6667,0.5774,-1.0000,"))
@@ -217,12 +217,51 @@ TEST(report_tables, a_negative_discrimination_and_the_alpha_of_few_attempts)
         << table(folder, "tests.csv").toStdString();
 }
 
+// A link planted in the report's folder where a table or the page goes is refused, and what it
+// points to stays as it was; a regular file there is replaced whole, and nothing else is left.
+TEST(report_tables, output_files_are_never_written_through_a_link)
+{
+    const Report report{{}, {}, {}, 0, QString()};
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("report")));
+    const QDir out(folder.filePath(QStringLiteral("report")));
+    const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+    QFile victim_file(victim);
+    ASSERT_TRUE(victim_file.open(QIODevice::WriteOnly));
+    victim_file.write("the teacher's notes");
+    victim_file.close();
+    for (const char* name : {"tests.csv", "responses.csv", "report.html"}) {
+        const QString path = out.filePath(QLatin1StringView(name));
+        ASSERT_TRUE(QFile::link(victim, path)) << name;
+        const Result<> refused = QLatin1StringView(name) == u"report.html"
+                                     ? write_html_page(out, report)
+                                     : write_csv_tables(out, report);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_TRUE(refused.reason().contains(u"символна връзка"))
+            << refused.reason().toStdString();
+        EXPECT_TRUE(refused.reason().contains(path)) << refused.reason().toStdString();
+        ASSERT_TRUE(victim_file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(victim_file.readAll(), "the teacher's notes") << name;
+        victim_file.close();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    ASSERT_TRUE(write_csv_tables(out, report));
+    ASSERT_TRUE(write_html_page(out, report));
+    ASSERT_TRUE(write_csv_tables(out, report)); // over the files of the first report
+    EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"attempts.csv", "questions.csv", "report.html", "responses.csv",
+                           "tests.csv"}));
+    EXPECT_TRUE(QFileInfo(out.filePath(QStringLiteral("tests.csv"))).permissions() &
+                QFileDevice::ReadOther);
+}
+
 TEST(report_tables, a_folder_that_cannot_be_written)
 {
     const Report report{{}, {}, {}, 0, QString()};
-    const auto error = write_csv_tables(QDir(QStringLiteral("/proc/no-such-folder")), report);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(u"tests.csv")) << error->toStdString();
+    const Result<> written = write_csv_tables(QDir(QStringLiteral("/proc/no-such-folder")), report);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.reason().contains(u"tests.csv")) << written.reason().toStdString();
 }
 
 } // namespace

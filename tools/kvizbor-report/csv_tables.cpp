@@ -6,8 +6,6 @@
 
 #include "grading/results.h"
 
-#include <QSaveFile>
-
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -219,15 +217,7 @@ QString shown_text(QStringView text)
     return unguarded(text.trimmed()).trimmed();
 }
 
-std::optional<QString> save_file(const QDir& folder, const QString& name, const QByteArray& bytes)
-{
-    QSaveFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
-    return std::nullopt;
-}
-
-std::optional<QString> write_csv_tables(const QDir& folder, const Report& report)
+Result<> write_csv_tables(const QDir& folder, const Report& report)
 {
     const std::pair<const char*, void (*)(QIODevice&, const Report&)> tables[] = {
         {"tests.csv", tests_table},
@@ -236,13 +226,14 @@ std::optional<QString> write_csv_tables(const QDir& folder, const Report& report
         {"responses.csv", responses_table},
     };
     for (const auto& [name, table] : tables) {
-        QSaveFile file(folder.filePath(QString::fromLatin1(name)));
-        if (file.open(QIODevice::WriteOnly))
-            table(file, report);
-        if (!file.commit())
-            return QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+        Output_File file(folder, QString::fromLatin1(name));
+        if (Result<> opened = file.open(); !opened)
+            return opened;
+        table(file.device(), report);
+        if (Result<> committed = file.commit(); !committed)
+            return committed;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace kvizbor

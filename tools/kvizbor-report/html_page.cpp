@@ -447,7 +447,7 @@ QString test_title(const QString& test)
 
 } // namespace
 
-std::optional<QString> write_html_page(const QDir& folder, const Report& report)
+Result<> write_html_page(const QDir& folder, const Report& report)
 {
     QCollator collator(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     collator.setNumericMode(true);
