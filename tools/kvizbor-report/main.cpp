@@ -101,7 +101,7 @@ bool results_file_name(const QFileInfo& file)
 // The files named and the results files found in the folders named (and below them), each once;
 // never the report's own folder. Links, FIFOs and devices among them are listed too, so that
 // reading them tells why they are not read.
-std::optional<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
+Result<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
 {
     const QString own_folder = QFileInfo(report_folder).canonicalFilePath();
     const QString own = own_folder.isEmpty() ? QString() : own_folder + u'/';
@@ -132,9 +132,7 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QSt
         } else if (info.exists() || info.isSymLink()) {
             add(argument);
         } else {
-            err()
-                << QStringLiteral("kvizbor-report: %1: няма такъв файл или папка\n").arg(argument);
-            return std::nullopt;
+            return Failure{QStringLiteral("%1: няма такъв файл или папка").arg(argument)};
         }
     }
     return files;
@@ -284,9 +282,11 @@ Result<> write_report(const QDir& folder, const Report& report)
 
 int make_report(const Report_Options& options)
 {
-    const std::optional<QStringList> files = files_to_read(options.inputs, options.output);
-    if (!files)
+    const Result<QStringList> files = files_to_read(options.inputs, options.output);
+    if (!files) {
+        err() << QStringLiteral("kvizbor-report: %1\n").arg(files.reason());
         return 1;
+    }
     QDir folder(options.output);
     if (!folder.mkpath(QStringLiteral("."))) {
         err() << QStringLiteral("kvizbor-report: %1: папката не може да се създаде\n")
