@@ -58,8 +58,7 @@ QString flag_text(const Question_Flags& flags)
     if (flags.low_discrimination)
         reasons.append(QStringLiteral("слабо разграничава: дискриминация под 0,2"));
     if (flags.negative_discrimination)
-        reasons.append(QStringLiteral("по-силните ученици го решават по-рядко от по-слабите: "
-                                      "отрицателна дискриминация, вероятно грешен ключ"));
+        reasons.append(QStringLiteral("отрицателна дискриминация: вероятно грешен ключ"));
     for (const int option : flags.distractors)
         reasons.append(
             QStringLiteral("грешният отговор %1 е избиран по-често от верния").arg(option));
@@ -94,6 +93,7 @@ table.figures td { text-align: right; min-width: 4em; }
 table.questions { font-size: 0.85em; }
 figure { margin: 0.5em 0 1.2em; }
 div.overview { display: flex; flex-wrap: wrap; gap: 0 3em; align-items: flex-start; }
+div.overview p.note { max-width: 30em; }
 figcaption { font-size: 0.85em; color: #444; }
 svg { max-width: 100%; height: auto; }
 svg text { font-family: inherit; font-size: 11px; fill: #333; }
