@@ -109,8 +109,8 @@ QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
-// Whether the attempt `part` shows nothing but what `whole` shows of the same attempt: the same
-// header line and, once it has question lines, the same student.
+// Whether the attempt `part` can be a piece of the attempt `whole` (the attempt while it ran, or
+// cut short): the same header line and, once it has question lines, the same student.
 bool part_of(const Read_Attempt& part, const Read_Attempt& whole);
 
 // After group_attempts: keeps each attempt once, as the most of it that was read, where it was
