@@ -16,11 +16,15 @@ chmod 755 "$work" "$work/bin" "$work/home"
 chmod 1777 "$work/out" # what the stand-ins say
 useradd --no-create-home --home-dir "$work/home/$student" --shell /bin/sh "$student" || exit 1
 trap 'userdel "$student" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/home/$student/TEST"
+mkdir -p "$work/home/$student/TEST" "$work/home/$student/bin"
+# The student's own PATH (from ~/.xsessionrc, say) leads to a program of the student's.
+printf '#!/bin/sh\necho hijacked > %s/out/ran\n' "$work" >"$work/home/$student/bin/kvizbor"
+chmod 755 "$work/home/$student/bin/kvizbor"
 chown -R "$student" "$work/home/$student"
 
 # The session as installed, with its two fixed places moved into the work folder.
 sed -e "s#^defaults=.*#defaults=$work/defaults#" -e "s#^fallback=.*#fallback=$work/TEST#" \
+  -e "s#^program=.*#program=$work/bin/kvizbor#" -e "s#^PATH=.*#PATH=$work/bin:/usr/bin:/bin#" \
   "$script" >"$work/bin/kvizbor-session"
 # Stand-ins for the test program and the message window: they say where and what.
 printf '#!/bin/sh\npwd > %s/out/ran\n' "$work" >"$work/bin/kvizbor"
@@ -31,7 +35,7 @@ status=0
 # case NAME EXPECTED-FOLDER|refused: runs the session as the student.
 case_() {
   rm -f "$work/out/ran" "$work/out/told"
-  runuser -u "$student" -- env -i HOME="$work/home/$student" PATH="$work/bin:/usr/bin:/bin" \
+  runuser -u "$student" -- env -i HOME="$work/home/$student" PATH="$work/home/$student/bin:/usr/bin:/bin" \
     sh "$work/bin/kvizbor-session" 2>/dev/null
   ran=$(cat "$work/out/ran" 2>/dev/null)
   if [ "$2" = refused ]; then
