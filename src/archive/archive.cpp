@@ -314,8 +314,12 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
             return Failure{QStringLiteral("%1: архивът не съществува").arg(shown)};
         if (info.exists() && !info.isFile())
             return Failure{QStringLiteral("%1: не е файл").arg(shown)};
+        // A file the user may only read is read; may_store() then says so.
+        if (info.exists() && !info.isWritable())
+            mode = Mode::read_only;
     }
     std::unique_ptr<Archive> archive(new Archive(address, std::move(connection), wait));
+    archive->mode_ = mode;
     QSqlDatabase db = QSqlDatabase::addDatabase(
         sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), archive->connection_->name);
     if (!db.isValid()) {
@@ -502,6 +506,19 @@ Result<QSqlQuery> select(QSqlDatabase& db, const QString& statement)
 }
 
 } // namespace
+
+Result<bool> Archive::may_store()
+{
+    if (connection_->dialect == Dialect::sqlite)
+        return mode_ == Mode::read_write;
+    QSqlDatabase db = connection_->db();
+    Result<QSqlQuery> selected =
+        select(db, QStringLiteral("SELECT has_table_privilege('%1', 'INSERT')")
+                       .arg(connection_->table("batches")));
+    if (!selected)
+        return Failure{selected.reason()};
+    return selected.value().next() && selected.value().value(0).toBool();
+}
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {

@@ -140,7 +140,8 @@ class Archive {
 public:
     enum class Mode { read_only, read_write };
 
-    // Opens the archive; read_write creates a missing SQLite file and its schema. A writer
+    // Opens the archive; read_write creates a missing SQLite file and its schema (and opens one
+    // the user may only read for reading). A writer
     // waits up to `wait` for another one to finish. The reason says in Bulgarian what is wrong
     // and where.
     static Result<std::unique_ptr<Archive>>
@@ -155,6 +156,9 @@ public:
     Result<std::vector<bool>> store(std::span<const Archived_Batch> batches);
     Result<> record(const Tampering_Event& event);
     Result<> report_status(const Machine_Status& status);
+    // Whether this connection may store: a role that only reads, or an SQLite file the user
+    // may only read, may not.
+    Result<bool> may_store();
 
     // The teacher's side: everything, in the order stored.
     Result<std::vector<Archived_Batch>> batches();
@@ -170,6 +174,7 @@ private:
 
     Archive_Address address_;
     std::chrono::seconds wait_;
+    Mode mode_ = Mode::read_write;
     std::unique_ptr<Connection> connection_;
 };
 

@@ -249,12 +249,19 @@ Result<QString> archive_step(const Report_Options& options, const QStringList& f
         *address, storing ? Archive::Mode::read_write : Archive::Mode::read_only, options.wait);
     if (!archive)
         return Failure{archive.reason()};
-    if (storing) {
+    const Result<bool> may_store = storing ? archive.value()->may_store() : false;
+    if (!may_store)
+        return Failure{QStringLiteral("%1: %2").arg(address->shown(), may_store.reason())};
+    if (*may_store) {
         const Result<qsizetype> added = store_files(*archive.value(), files);
         if (!added)
             return Failure{added.reason()};
         out() << QStringLiteral("В архива %1: %2 нови опита.\n")
                      .arg(address->shown(), QString::number(*added));
+    } else if (storing) {
+        out() << QStringLiteral("Архивът %1 е само за четене с тази връзка: файловете са "
+                                "сравнени с него, без да се добавят.\n")
+                     .arg(address->shown());
     }
     Result<From_Archive> read = load_archive(*archive.value());
     if (!read)
