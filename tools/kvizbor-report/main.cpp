@@ -266,7 +266,7 @@ Result<QString> archive_step(const Report_Options& options, const QStringList& f
                                 "сравнени с него, без да се добавят.\n")
                      .arg(address->shown());
     }
-    Result<From_Archive> read = load_archive(*archive.value());
+    Result<From_Archive> read = load_archive(*archive.value(), storing);
     if (!read)
         return Failure{read.reason()};
     loaded = std::move(read).value();
