@@ -346,6 +346,20 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
     if (!db.open())
         return Failure{
             QStringLiteral("%1: архивът не се отваря: %2").arg(shown, why(db.lastError()))};
+    if (sqlite && mode == Mode::read_only &&
+        !QSqlQuery(db).exec(QStringLiteral("SELECT 1 FROM "
+                                           "sqlite_schema"))) {
+        // A WAL archive that no writer holds open has no index file, and a reader who may not
+        // write its folder cannot make one: with no writer there, the file alone is the archive.
+        db.close();
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(address.path).absoluteFilePath())
+                               .toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open())
+            return Failure{
+                QStringLiteral("%1: архивът не се отваря: %2").arg(shown, why(db.lastError()))};
+    }
     if (Result<> checked =
             sqlite ? check_sqlite(db, address.path, mode) : check_postgresql(db, shown);
         !checked)

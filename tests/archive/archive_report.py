@@ -9,6 +9,7 @@ that waits too long says which program holds the archive."""
 import argparse
 import hashlib
 import os
+import pwd
 import re
 import shutil
 import sqlite3
@@ -199,6 +200,27 @@ def two_writers(tool, work):
         holder.close()
     check(busy.returncode == 1 and f"(процес {os.getpid()})" in busy.stderr and "1 s" in busy.stderr,
           f"the holder of the archive: {busy.stderr}")
+
+    # The teacher reads the collector's archive while its service is stopped: the folder is not
+    # theirs to write, so SQLite cannot make the WAL index beside the file.
+    check(not os.path.exists(archive + "-shm"), "the archive's WAL index left behind")
+    report = os.path.join(work, "teacher-report")
+    os.makedirs(report)
+    os.chmod(report, 0o777)
+    os.chmod(archive, 0o444)
+    os.chmod(folder, 0o555)
+    try:
+        as_reader = {}
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            as_reader["preexec_fn"] = lambda: (os.setgid(nobody.pw_gid), os.setuid(nobody.pw_uid))
+        done = subprocess.run([tool.report, "--db", archive, "-o", report], capture_output=True,
+                              text=True, timeout=120, env=dict(tool.env, HOME=report), **as_reader)
+    finally:
+        os.chmod(folder, 0o755)
+        os.chmod(archive, 0o644)
+    check(done.returncode == 0 and "Опити: 2 (завършени 2" in done.stdout,
+          f"a reader who may not write the archive's folder: {done.stdout} {done.stderr}")
 
 
 def main():
