@@ -143,6 +143,7 @@ def lab_report(server, tool, work, collect_password):
                      ("2027-01-05T10:00:00.000Z", "променени байтове 130–133"))
     collector_insert(server, collect_password, "m2", "/TEST/ZX_TEMA501.CSV", broken_off)
     lab = tool.run("--db", teacher, "-o", os.path.join(work, "lab"))
+    check("Промени на файлове след архивирането им: 1 (в tampering.csv)" in lab.stdout, lab.stdout)
     check(f"Опити: {attempts + 2} (завършени {attempts + 1}, незавършени 1)" in lab.stdout,
           f"two machines in the same second: {lab.stdout}")
     events = read(os.path.join(work, "lab", "tampering.csv")).decode("utf-8-sig")
@@ -156,7 +157,8 @@ def lab_report(server, tool, work, collect_password):
     os.makedirs(usb)
     with open(os.path.join(usb, "ZX_TEMA501.CSV"), "wb") as f:
         f.write(whole.replace("Слаб (2.00)".encode("cp1251"), "Отличен (6.00)".encode("cp1251")))
-    tool.run(usb, "--db", teacher, "-o", os.path.join(work, "usb-report"))
+    compared = tool.run(usb, "--db", teacher, "-o", os.path.join(work, "usb-report"))
+    check("Редове на файловете, различни от архива: 1 " in compared.stdout, compared.stdout)
     page = read(os.path.join(work, "usb-report", "report.html")).decode()
     check(f"{usb}/ZX_TEMA501.CSV:2 (в архива m1:/TEST/ZX_TEMA501.CSV)" in page and
           "Отличен (6.00)" in page, "the page names the changed line of the file")
