@@ -259,6 +259,13 @@ Result<> check_sqlite(QSqlDatabase& db, const QString& path, Archive::Mode mode)
     }
     query.exec(QStringLiteral("PRAGMA user_version"));
     const int version = query.next() ? query.value(0).toInt() : -1;
+    if (version == 1) {
+        return Failure{QStringLiteral("%1: архивът е от първия вид (с прочетени опити, не с "
+                                      "редовете на файловете), който тази версия не чете; "
+                                      "файлът не е променен: добавете файловете с резултати в "
+                                      "нов архив")
+                           .arg(path)};
+    }
     if (version != archive_schema::version) {
         return Failure{QStringLiteral("%1: архивът е от друга версия на kvizbor (%2, а тази "
                                       "чете %3); файлът не е променен")
