@@ -1,0 +1,96 @@
+#include "collect/intake.h"
+
+#include "common/code_page.h"
+
+#include <algorithm>
+
+namespace kvizbor {
+namespace {
+
+constexpr qsizetype shown_bytes = 48;
+
+qsizetype whole_end(QByteArrayView bytes, qsizetype from)
+{
+    const qsizetype last = QByteArrayView(bytes).lastIndexOf(QByteArrayView("\r\n"));
+    return last < 0 || last + 2 < from ? from : last + 2;
+}
+
+qsizetype common_prefix(QByteArrayView a, QByteArrayView b)
+{
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return ia - a.begin();
+}
+
+// Bytes as a reader sees them: Windows-1251 text, line ends and separators made visible, cut
+// short when long.
+QString shown(QByteArrayView bytes)
+{
+    QString text = from_1251(bytes.first(std::min(bytes.size(), shown_bytes)));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
+        .replace(QChar(u'\0'), QStringLiteral("\\0"));
+    if (bytes.size() > shown_bytes)
+        text += QStringLiteral("…");
+    return text;
+}
+
+Intake shipping(const QString& file, const File_Identity& identity, QByteArrayView bytes,
+                qsizetype from)
+{
+    const qsizetype to = whole_end(bytes, from);
+    return {std::nullopt, from, to, Cursor{file, identity, bytes.first(to).toByteArray()}};
+}
+
+} // namespace
+
+QString describe_change(QByteArrayView archived, QByteArrayView now)
+{
+    if (now.size() < archived.size() && archived.startsWith(now))
+        return QStringLiteral("съкратен от %1 на %2 байта").arg(archived.size()).arg(now.size());
+    const qsizetype first = common_prefix(archived, now);
+    if (first == archived.size())
+        return QStringLiteral("байтовете до %1 са същите").arg(archived.size());
+    // The changed span ends where the archived bytes and the file end alike again.
+    qsizetype same_end = 0;
+    const qsizetype limit = std::min(archived.size(), now.size()) - first;
+    while (same_end < limit &&
+           archived[archived.size() - 1 - same_end] == now[now.size() - 1 - same_end])
+        ++same_end;
+    const QByteArrayView was = archived.sliced(first, archived.size() - same_end - first);
+    const QByteArrayView is = now.sliced(first, now.size() - same_end - first);
+    return QStringLiteral("променени байтове %1–%2: беше «%3» сега «%4»")
+        .arg(first)
+        .arg(first + std::max<qsizetype>(was.size(), 1) - 1)
+        .arg(shown(was), shown(is));
+}
+
+Intake take_in(const QString& file, const std::optional<Cursor>& cursor,
+               const std::optional<Snapshot>& snapshot)
+{
+    if (!snapshot) {
+        Intake gone;
+        if (cursor && cursor->offset() > 0)
+            gone.tampering =
+                QStringLiteral("изтрит (архивирани бяха %1 байта)").arg(cursor->offset());
+        return gone;
+    }
+    const QByteArrayView bytes = snapshot->bytes;
+    if (!cursor)
+        return shipping(file, snapshot->identity, bytes, 0);
+    const bool same_file = cursor->identity == snapshot->identity;
+    if (cursor->offset() == 0 || (same_file && bytes.startsWith(cursor->shadow)))
+        return shipping(file, snapshot->identity, bytes, cursor->offset());
+
+    QString what = describe_change(cursor->shadow, bytes);
+    if (!same_file)
+        what = QStringLiteral("заменен (нов i-възел); ") + what;
+    const qsizetype first_line = cursor->shadow.indexOf("\r\n") + 2;
+    const bool new_stream = common_prefix(cursor->shadow, bytes) < first_line;
+    Intake changed =
+        shipping(file, snapshot->identity, bytes, new_stream ? 0 : whole_end(bytes, 0));
+    changed.tampering = what;
+    return changed;
+}
+
+} // namespace kvizbor

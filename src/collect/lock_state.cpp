@@ -1,0 +1,58 @@
+#include "collect/lock_state.h"
+
+#include <QFile>
+#include <QList>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace kvizbor {
+
+bool flock_held(QByteArrayView proc_locks, const File_Identity& file)
+{
+    // "1: FLOCK  ADVISORY  WRITE 15653 00:1f:24 0 EOF"; a waiter's line has "->" after the number.
+    const QByteArray device = QByteArray::number(major(file.device), 16).rightJustified(2, '0') +
+                              ':' +
+                              QByteArray::number(minor(file.device), 16).rightJustified(2, '0') +
+                              ':' + QByteArray::number(file.inode);
+    for (const QByteArray& line : proc_locks.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == device)
+            return true;
+    }
+    return false;
+}
+
+Lock_State lock_state(std::optional<qint64> size, bool held)
+{
+    if (!size)
+        return Lock_State::absent;
+    if (held)
+        return Lock_State::running;
+    return *size == 0 ? Lock_State::broken_off : Lock_State::finished;
+}
+
+QString lock_state_name(Lock_State state)
+{
+    switch (state) {
+    case Lock_State::absent: return QStringLiteral("absent");
+    case Lock_State::running: return QStringLiteral("running");
+    case Lock_State::broken_off: return QStringLiteral("broken_off");
+    case Lock_State::finished: return QStringLiteral("finished");
+    }
+    return {};
+}
+
+Lock_State observe_lock(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return Lock_State::absent;
+    QFile locks(QStringLiteral("/proc/locks"));
+    const bool held =
+        locks.open(QIODevice::ReadOnly) &&
+        flock_held(locks.readAll(), {static_cast<quint64>(status.st_dev), status.st_ino});
+    return lock_state(status.st_size, held);
+}
+
+} // namespace kvizbor

@@ -1,0 +1,26 @@
+#pragma once
+// Reads a results file only at an instant when no append is in progress, so that what it returns
+// is whole appends of the program and nothing torn.
+
+#include "collect/intake.h"
+
+#include "common/outcome.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kvizbor {
+
+struct Stable_Read {
+    bool present = false; // false: no file of that name
+    bool busy = false;    // an append is in progress: look again shortly
+    Snapshot snapshot;    // when present and not busy
+};
+
+// The file's bytes when no append is in progress. A name that is no regular file (a symbolic
+// link, a FIFO, a device) is refused, never followed: the service must not copy into the archive
+// a file of its own that a student pointed the name at.
+Result<Stable_Read> read_stable(const QString& path);
+
+} // namespace kvizbor

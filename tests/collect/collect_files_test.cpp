@@ -1,0 +1,118 @@
+// The collector's dealings with the file system: the cursor replaced atomically and kept whole
+// when the disk fills, a results file read only between appends, the lock file looked at
+// without being locked.
+#include "collect/cursor.h"
+#include "collect/lock_state.h"
+#include "collect/stable_read.h"
+
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace kvizbor;
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST(collect_cursor_file, is_replaced_whole_and_survives_a_full_disk)
+{
+    QTemporaryDir state;
+    const Cursor first{QStringLiteral("/TEST/A.CSV"), {1, 2}, "line\r\n"};
+    const Cursor second{QStringLiteral("/TEST/B.CSV"), {1, 3}, "other\r\n"};
+    ASSERT_TRUE(save_cursor(state.path(), first).ok());
+    ASSERT_TRUE(save_cursor(state.path(), second).ok());
+
+    // A file-size limit stands in for a full disk: the new cursor cannot be written whole.
+    Cursor grown = first;
+    grown.shadow += QByteArray(4096, 'x');
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Result<> refused = save_cursor(state.path(), grown);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(refused.ok());
+
+    Stored_Cursors stored = load_cursors(state.path());
+    EXPECT_TRUE(stored.damaged.isEmpty());
+    ASSERT_EQ(stored.cursors.size(), 2u);
+    EXPECT_TRUE(stored.cursors[0] == first || stored.cursors[1] == first);
+    EXPECT_EQ(QDir(state.filePath(QStringLiteral("cursors"))).entryList(QDir::Files).size(), 2);
+
+    ASSERT_TRUE(save_cursor(state.path(), grown).ok());
+    ASSERT_TRUE(forget_cursor(state.path(), second.file).ok());
+    stored = load_cursors(state.path());
+    ASSERT_EQ(stored.cursors.size(), 1u);
+    EXPECT_EQ(stored.cursors[0], grown);
+
+    write_file(cursor_path(state.path(), second.file), "no cursor");
+    EXPECT_EQ(load_cursors(state.path()).damaged.size(), 1);
+}
+
+TEST(collect_stable_read, waits_while_an_append_is_journaled_and_refuses_links)
+{
+    QTemporaryDir folder;
+    const QString results = folder.filePath(QStringLiteral("R.CSV"));
+    ASSERT_TRUE(read_stable(results).ok());
+    EXPECT_FALSE(read_stable(results).value().present);
+
+    ASSERT_FALSE(Results_Batch(results, "a,b\r\n").append());
+    const Result<Stable_Read> whole = read_stable(results);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_FALSE(whole->busy);
+    EXPECT_EQ(whole->snapshot.bytes, QByteArray("a,b\r\n"));
+
+    write_file(journal_path(results), journal_bytes(5, "c\r\n"));
+    EXPECT_TRUE(read_stable(results).value().busy);
+    ASSERT_FALSE(repair_results(results)); // the program's next append or start finishes it
+    EXPECT_EQ(read_stable(results).value().snapshot.bytes, QByteArray("a,b\r\nc\r\n"));
+
+    const QString secret = folder.filePath(QStringLiteral("secret"));
+    write_file(secret, "password\r\n");
+    const QString link = folder.filePath(QStringLiteral("L.CSV"));
+    ASSERT_TRUE(QFile::link(secret, link));
+    EXPECT_FALSE(read_stable(link).ok());
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("F.CSV"))).constData(), 0600), 0);
+    EXPECT_FALSE(read_stable(folder.filePath(QStringLiteral("F.CSV"))).ok());
+}
+
+TEST(collect_lock_file, is_told_apart_without_taking_the_lock)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ZX_TEMA5.0AS"));
+    EXPECT_EQ(observe_lock(path), Lock_State::absent);
+    {
+        Lock_File lock;
+        ASSERT_EQ(lock.create(path), Lock_File::Outcome::Taken);
+        EXPECT_EQ(observe_lock(path), Lock_State::running);
+        // Looking did not disturb it: a second copy still finds the run in progress.
+        Lock_File second;
+        EXPECT_EQ(second.create(path), Lock_File::Outcome::Run_In_Progress);
+        EXPECT_EQ(observe_lock(path), Lock_State::running);
+    } // a killed run leaves the empty file behind
+    EXPECT_EQ(observe_lock(path), Lock_State::broken_off);
+    write_file(path, " \r\n");
+    EXPECT_EQ(observe_lock(path), Lock_State::finished);
+}
+
+} // namespace
