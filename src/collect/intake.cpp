@@ -2,6 +2,8 @@
 
 #include "common/code_page.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 
 namespace kvizbor {
@@ -85,12 +87,28 @@ Intake take_in(const QString& file, const std::optional<Cursor>& cursor,
     QString what = describe_change(cursor->shadow, bytes);
     if (!same_file)
         what = QStringLiteral("заменен (нов i-възел); ") + what;
-    const qsizetype first_line = cursor->shadow.indexOf("\r\n") + 2;
-    const bool new_stream = common_prefix(cursor->shadow, bytes) < first_line;
-    Intake changed =
-        shipping(file, snapshot->identity, bytes, new_stream ? 0 : whole_end(bytes, 0));
+    Intake changed = shipping(file, snapshot->identity, bytes, 0);
     changed.tampering = what;
     return changed;
+}
+
+std::vector<Archived_Batch> collected_batches(const QString& machine, const QString& file,
+                                              QByteArrayView bytes, qint64 from, qint64 to)
+{
+    const auto chain = [&](qint64 end) {
+        return end == 0 ? QByteArray()
+                        : QCryptographicHash::hash(bytes.first(end), QCryptographicHash::Sha256);
+    };
+    std::vector<Archived_Batch> batches;
+    for (const Batch_Span& span : split_batches(bytes.sliced(from, to - from))) {
+        const qint64 offset = from + span.offset;
+        Archived_Batch batch;
+        batch.key = {machine, file, offset, chain(offset + span.size)};
+        batch.previous_chain = chain(offset);
+        batch.bytes = bytes.sliced(offset, span.size).toByteArray();
+        batches.push_back(std::move(batch));
+    }
+    return batches;
 }
 
 } // namespace kvizbor

@@ -4,26 +4,26 @@
 // file no longer begins with what was archived. Pure: the caller reads the file and stores.
 //
 // The program only ever appends to a results file. So a file that still begins with the
-// archived bytes simply grew, and everything else is someone else's change:
-//   - gone: recorded as deleted; its cursor is dropped, and a file that appears under the name
-//     later is a new stream from its own start (the program makes a new file when none is
-//     there, and its batches are keyed by their place and the bytes before them, so a copy put
-//     back adds nothing twice);
-//   - changed below the cursor, cut short or replaced by another file (another inode) that
-//     begins with the archived first line: a changed copy of the archived file. None of it is
-//     the program's, so none of it is shipped: it becomes the cursor, and the program's later
-//     appends are shipped from there. (What the program appended after such a change but before
-//     the collector saw it, while the service was stopped, cannot be told from the change: the
-//     tampering event shows it among the bytes that differ.)
-//   - replaced by a file whose first line differs: a new results file the program began after
-//     a deletion that the collector did not see (it was stopped): a new stream from its start.
+// archived bytes simply grew, and everything else is someone else's change, recorded as a
+// tampering event; the batches already archived stay as they are. Then:
+//   - a file that is gone has its cursor dropped; a file that appears under its name later is a
+//     new stream from its own start (the program makes a new file when none is there);
+//   - a file changed below the cursor, cut short or replaced by another file (another inode) is
+//     read as a new stream from its own start too. A batch is keyed by its place and the SHA-256
+//     of every byte before and in it, so the unchanged batches at its start are the rows already
+//     archived and add nothing; from the first changed batch on, the file's present bytes are a
+//     branch of their own, which the tampering event names. The program's later appends follow
+//     in that branch, each once, so none is lost and none is doubled.
 
 #include "collect/cursor.h"
+
+#include "archive/archive.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kvizbor {
 
@@ -44,6 +44,11 @@ struct Intake {
 // cursor: the file's cursor, none when it was never seen; snapshot: none when the file is gone.
 Intake take_in(const QString& file, const std::optional<Cursor>& cursor,
                const std::optional<Snapshot>& snapshot);
+
+// The batches of bytes[from, to), keyed as the archive keys them: each batch's offset in the
+// file, the SHA-256 of the file's bytes up to its end and up to its start.
+std::vector<Archived_Batch> collected_batches(const QString& machine, const QString& file,
+                                              QByteArrayView bytes, qint64 from, qint64 to);
 
 // A short description of how now differs from the archived bytes: offsets, old and new bytes
 // (shortened), in Bulgarian.

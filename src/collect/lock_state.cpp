@@ -23,31 +23,20 @@ bool flock_held(QByteArrayView proc_locks, const File_Identity& file)
     return false;
 }
 
-Lock_State lock_state(std::optional<qint64> size, bool held)
+Watched_File::State lock_state(std::optional<qint64> size, bool held)
 {
     if (!size)
-        return Lock_State::absent;
+        return Watched_File::State::idle;
     if (held)
-        return Lock_State::running;
-    return *size == 0 ? Lock_State::broken_off : Lock_State::finished;
+        return Watched_File::State::running;
+    return *size == 0 ? Watched_File::State::broken_off : Watched_File::State::finished;
 }
 
-QString lock_state_name(Lock_State state)
-{
-    switch (state) {
-    case Lock_State::absent: return QStringLiteral("absent");
-    case Lock_State::running: return QStringLiteral("running");
-    case Lock_State::broken_off: return QStringLiteral("broken_off");
-    case Lock_State::finished: return QStringLiteral("finished");
-    }
-    return {};
-}
-
-Lock_State observe_lock(const QString& path)
+Watched_File::State observe_lock(const QString& path)
 {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return Lock_State::absent;
+        return Watched_File::State::idle;
     QFile locks(QStringLiteral("/proc/locks"));
     const bool held =
         locks.open(QIODevice::ReadOnly) &&

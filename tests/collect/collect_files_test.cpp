@@ -100,19 +100,19 @@ TEST(collect_lock_file, is_told_apart_without_taking_the_lock)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("ZX_TEMA5.0AS"));
-    EXPECT_EQ(observe_lock(path), Lock_State::absent);
+    EXPECT_EQ(observe_lock(path), Watched_File::State::idle);
     {
         Lock_File lock;
         ASSERT_EQ(lock.create(path), Lock_File::Outcome::Taken);
-        EXPECT_EQ(observe_lock(path), Lock_State::running);
+        EXPECT_EQ(observe_lock(path), Watched_File::State::running);
         // Looking did not disturb it: a second copy still finds the run in progress.
         Lock_File second;
         EXPECT_EQ(second.create(path), Lock_File::Outcome::Run_In_Progress);
-        EXPECT_EQ(observe_lock(path), Lock_State::running);
+        EXPECT_EQ(observe_lock(path), Watched_File::State::running);
     } // a killed run leaves the empty file behind
-    EXPECT_EQ(observe_lock(path), Lock_State::broken_off);
+    EXPECT_EQ(observe_lock(path), Watched_File::State::broken_off);
     write_file(path, " \r\n");
-    EXPECT_EQ(observe_lock(path), Lock_State::finished);
+    EXPECT_EQ(observe_lock(path), Watched_File::State::finished);
 }
 
 } // namespace

@@ -139,23 +139,19 @@ const Intake_Case intake_cases[] = {
     {"never_seen_and_gone", std::nullopt, std::nullopt, nullptr, 0, 0, std::nullopt},
     {"deleted", cursor_at(header), std::nullopt, "изтрит", 0, 0, std::nullopt},
     {"empty_then_replaced", cursor_at({}), Snapshot{other_file, header}, nullptr, 0, h, header},
-    // A changed copy: nothing of it is shipped; it is the base of the program's next append.
+    // Changed below the cursor: the file's present bytes are read as a stream from their start.
     {"edited_in_place", cursor_at(header + records), Snapshot{first_file, edited},
-     "променени байтове", edited.size(), edited.size(), edited},
+     "променени байтове", 0, edited.size(), edited},
     {"edited_then_appended", cursor_at(header + records), Snapshot{first_file, edited + header},
-     "променени байтове", edited.size() + h, edited.size() + h, edited + header},
-    {"cut_short", cursor_at(header + records), Snapshot{first_file, header}, "съкратен от", h, h,
+     "променени байтове", 0, edited.size() + h, edited + header},
+    {"cut_short", cursor_at(header + records), Snapshot{first_file, header}, "съкратен от", 0, h,
      header},
     {"cut_then_appended", cursor_at(header + records), Snapshot{first_file, header + header},
-     "променени байтове", 2 * h, 2 * h, header + header},
+     "променени байтове", 0, 2 * h, header + header},
     {"replaced_by_a_changed_copy", cursor_at(header + records), Snapshot{other_file, edited},
-     "заменен (нов i-възел)", edited.size(), edited.size(), edited},
+     "заменен (нов i-възел)", 0, edited.size(), edited},
     {"replaced_by_a_same_copy", cursor_at(header + records), Snapshot{other_file, header + records},
-     "заменен", hr, hr, header + records},
-    // The first line differs: a new file of the program, made after an unseen deletion.
-    {"made_anew", cursor_at(header + records),
-     Snapshot{other_file, QByteArray(header).replace("08:00:00", "09:30:00")}, "заменен", 0, h,
-     QByteArray(header).replace("08:00:00", "09:30:00")},
+     "заменен", 0, hr, header + records},
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, collect_intake, testing::ValuesIn(intake_cases),
@@ -188,6 +184,31 @@ const Change_Case change_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(cases, collect_change, testing::ValuesIn(change_cases),
                          case_name<Change_Case>);
+
+// The keys a re-read gives are the keys already stored: a kill between storing and moving the
+// cursor, or a changed file read from its start, repeats rows and adds none.
+TEST(collect_batches, are_keyed_by_place_and_every_byte_before_them)
+{
+    const QByteArray file = header + records + header;
+    const auto all = collected_batches(QStringLiteral("pc07"), QStringLiteral("/TEST/R.CSV"), file,
+                                       0, file.size());
+    const auto tail = collected_batches(QStringLiteral("pc07"), QStringLiteral("/TEST/R.CSV"), file,
+                                        h, file.size());
+    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(all[1].key, tail[0].key);
+    EXPECT_EQ(all[2].key, tail[1].key);
+    EXPECT_EQ(all[0].previous_chain, QByteArray());
+    EXPECT_EQ(tail[0].previous_chain, all[0].key.chain);
+    EXPECT_EQ(tail[0].previous_chain, (Cursor{{}, {}, header}.digest()));
+    EXPECT_EQ(tail[0].bytes, records);
+    EXPECT_EQ(all[2].key.offset, hr);
+
+    const auto changed = collected_batches(QStringLiteral("pc07"), QStringLiteral("/TEST/R.CSV"),
+                                           edited + header, 0, edited.size() + h);
+    EXPECT_EQ(changed[0].key, all[0].key);
+    EXPECT_NE(changed[1].key.chain, all[1].key.chain);
+}
 
 // ---- The cursor's stored form -------------------------------------------------------------
 
@@ -222,10 +243,10 @@ TEST(collect_lock, flock_is_found_by_device_and_inode_only)
     EXPECT_FALSE(flock_held(locks, {makedev(0xfe, 1), 5399196}));
     EXPECT_FALSE(flock_held(locks, {makedev(0, 0x1f), 2}));
 
-    EXPECT_EQ(lock_state(std::nullopt, false), Lock_State::absent);
-    EXPECT_EQ(lock_state(0, true), Lock_State::running);
-    EXPECT_EQ(lock_state(0, false), Lock_State::broken_off);
-    EXPECT_EQ(lock_state(3, false), Lock_State::finished);
+    EXPECT_EQ(lock_state(std::nullopt, false), Watched_File::State::idle);
+    EXPECT_EQ(lock_state(0, true), Watched_File::State::running);
+    EXPECT_EQ(lock_state(0, false), Watched_File::State::broken_off);
+    EXPECT_EQ(lock_state(3, false), Watched_File::State::finished);
 }
 
 } // namespace
