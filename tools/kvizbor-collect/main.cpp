@@ -1,0 +1,148 @@
+// kvizbor-collect: the lab's collector service. On every student machine it copies each whole
+// batch the test program appends to a results file into the archive (SQLite or PostgreSQL), as
+// its own system user, so that no student can change what was written. See collector.h and
+// src/collect/.
+
+#include "collector.h"
+
+#include "collect/collect_config.h"
+#include "collect/cursor.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace kvizbor {
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+constexpr int Not_Working = 1;
+constexpr int Wrong_Command_Line = 2;
+
+struct Setup {
+    Collect_Config config;
+    QString machine;
+    Archive_Address address;
+};
+
+Result<Setup> read_setup(const QString& config_path)
+{
+    QFile file(config_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("Настройките %1 не могат да се прочетат: %2")
+                           .arg(config_path, file.errorString())};
+    Result<Collect_Config> config = parse_collect_config(file.readAll());
+    if (!config)
+        return Failure{QStringLiteral("%1: %2").arg(config_path, config.reason())};
+    Result<QString> machine = machine_name(*config, QString::fromLatin1(machine_id_file));
+    if (!machine)
+        return Failure{machine.reason()};
+    Result<Archive_Address> address = parse_archive_address(config->archive, config->password_file);
+    if (!address)
+        return Failure{QStringLiteral("%1: ключ archive: %2").arg(config_path, address.reason())};
+    return Setup{std::move(config).value(), std::move(machine).value(), std::move(address).value()};
+}
+
+// Whether the service could do its work now: the archive opened and written (a status report is
+// a real insert with the service's own rights), the state folder writable, the TEST folders
+// readable.
+int check(const Setup& setup)
+{
+    bool working = true;
+    Result<std::unique_ptr<Archive>> archive =
+        Archive::open(setup.address, Archive::Mode::read_write);
+    Result<> written =
+        archive
+            ? archive.value()->report_status({setup.machine, QDateTime::currentDateTimeUtc(), {}})
+            : Result<>(Failure{archive.reason()});
+    if (written) {
+        out() << QStringLiteral("Архивът %1 е достъпен и машината „%2“ може да пише в него.\n")
+                     .arg(setup.address.shown(), setup.machine);
+    } else {
+        out() << QStringLiteral("Архивът %1 не е достъпен за запис: %2\n")
+                     .arg(setup.address.shown(), written.reason());
+        working = false;
+    }
+    const QFileInfo state(setup.config.state);
+    if (!state.isDir() || !state.isWritable()) {
+        out() << QStringLiteral("Папката за курсорите %1 липсва или не може да се пише.\n")
+                     .arg(setup.config.state);
+        working = false;
+    }
+    for (const QString& folder : setup.config.folders) {
+        const QFileInfo info(folder);
+        if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+            out() << QStringLiteral("Внимание: папката %1 липсва или не може да се чете; "
+                                    "файловете с резултати в нея ще се вземат, щом стане "
+                                    "достъпна.\n")
+                         .arg(folder);
+    }
+    return working ? 0 : Not_Working;
+}
+
+} // namespace
+} // namespace kvizbor
+
+int main(int argc, char* argv[])
+{
+    using namespace kvizbor;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvizbor-collect"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVIZBOR_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Събира резултатите от тестовете на kvizbor в архива (SQLite или PostgreSQL)."));
+    const QCommandLineOption config_option(QStringLiteral("config"),
+                                           QStringLiteral("настройките (по подразбиране %1)")
+                                               .arg(QString::fromLatin1(default_config_path)),
+                                           QStringLiteral("ФАЙЛ"),
+                                           QString::fromLatin1(default_config_path));
+    const QCommandLineOption check_option(
+        QStringLiteral("check"),
+        QStringLiteral("само проверява дали архивът е достъпен за запис (изход 0: да)"));
+    parser.addOption(config_option);
+    parser.addOption(check_option);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    if (!parser.parse(app.arguments())) {
+        err() << parser.errorText() << '\n' << parser.helpText();
+        return Wrong_Command_Line;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty()) {
+        err() << QStringLiteral("Излишни аргументи: %1\n")
+                     .arg(parser.positionalArguments().join(QLatin1Char(' ')))
+              << parser.helpText();
+        return Wrong_Command_Line;
+    }
+
+    const Result<Setup> setup = read_setup(parser.value(config_option));
+    if (!setup) {
+        err() << setup.reason() << '\n';
+        return Not_Working;
+    }
+    if (parser.isSet(check_option))
+        return check(*setup);
+
+    Collector collector(setup->config, setup->machine, setup->address);
+    collector.start();
+    return QCoreApplication::exec();
+}
