@@ -4,6 +4,7 @@
 #include "collect/cursor.h"
 #include "collect/intake.h"
 #include "collect/lock_state.h"
+#include "common/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,11 @@ TEST(collect_config_machine, comes_from_the_setting_or_the_machine_id_file)
 
 // ---- What is shipped, and what is tampering ----------------------------------------------
 
-const QByteArray header = "Име на теста,клас,№ в клас,Име,, Дата ,01-01-2027, Час ,08:00:00\r\n";
-const QByteArray records = "% успеваемост: , 80%,Словесна оценка ,Много добър\r\nZX, 1,..\r\n";
+// As the program writes them: Windows-1251.
+const QByteArray header =
+    to_1251(u"Име на теста,клас,№ в клас,Име,, Дата ,01-01-2027, Час ,08:00:00\r\n");
+const QByteArray records =
+    to_1251(u"% успеваемост: , 80%,Словесна оценка ,Много добър\r\nZX, 1,..\r\n");
 const File_Identity first_file{0x801, 11};
 const File_Identity other_file{0x801, 12};
 
@@ -127,7 +131,8 @@ TEST_P(collect_intake, ships_whole_lines_and_tells_changes_below_the_cursor)
 
 const qint64 h = header.size();
 const qint64 hr = header.size() + records.size();
-const QByteArray edited = QByteArray(header + records).replace("Много добър", "Отличен");
+const QByteArray edited =
+    QByteArray(header + records).replace(to_1251(u"Много добър"), to_1251(u"Отличен"));
 
 const Intake_Case intake_cases[] = {
     {"new_file", std::nullopt, Snapshot{first_file, header}, nullptr, 0, h, header},
