@@ -1,5 +1,6 @@
 #include "collect/lock_state.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 
@@ -23,11 +24,11 @@ bool flock_held(QByteArrayView proc_locks, const File_Identity& file)
     return false;
 }
 
-Watched_File::State lock_state(std::optional<qint64> size, bool held)
+Watched_File::State lock_state(std::optional<qint64> size, bool held, qint64 age_ms)
 {
     if (!size)
         return Watched_File::State::idle;
-    if (held)
+    if (held || (*size == 0 && age_ms < lock_settle_ms))
         return Watched_File::State::running;
     return *size == 0 ? Watched_File::State::broken_off : Watched_File::State::finished;
 }
@@ -41,7 +42,9 @@ Watched_File::State observe_lock(const QString& path)
     const bool held =
         locks.open(QIODevice::ReadOnly) &&
         flock_held(locks.readAll(), {static_cast<quint64>(status.st_dev), status.st_ino});
-    return lock_state(status.st_size, held);
+    const qint64 written_ms =
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+    return lock_state(status.st_size, held, QDateTime::currentMSecsSinceEpoch() - written_ms);
 }
 
 } // namespace kvizbor

@@ -16,8 +16,11 @@ namespace kvizbor {
 // Whether the text of /proc/locks shows a flock (held, not waited for) on that file.
 bool flock_held(QByteArrayView proc_locks, const File_Identity& file);
 
-// size: the lock file's length, none when there is no lock file.
-Watched_File::State lock_state(std::optional<qint64> size, bool held);
+// size: the lock file's length, none when there is no lock file; age_ms: since it was last
+// written. A program makes its lock file first and locks it a moment later: an empty file held
+// by nobody counts as broken off only once it is older than that moment.
+Watched_File::State lock_state(std::optional<qint64> size, bool held, qint64 age_ms);
+inline constexpr qint64 lock_settle_ms = 1000;
 
 // The lock file's state now, from the file system and /proc/locks.
 Watched_File::State observe_lock(const QString& path);

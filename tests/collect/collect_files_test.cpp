@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -110,6 +111,11 @@ TEST(collect_lock_file, is_told_apart_without_taking_the_lock)
         EXPECT_EQ(second.create(path), Lock_File::Outcome::Run_In_Progress);
         EXPECT_EQ(observe_lock(path), Watched_File::State::running);
     } // a killed run leaves the empty file behind
+    const QDateTime long_ago = QDateTime::currentDateTime().addSecs(-60);
+    QFile lock(path);
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    lock.close();
     EXPECT_EQ(observe_lock(path), Watched_File::State::broken_off);
     write_file(path, " \r\n");
     EXPECT_EQ(observe_lock(path), Watched_File::State::finished);

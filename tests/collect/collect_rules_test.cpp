@@ -248,10 +248,24 @@ TEST(collect_lock, flock_is_found_by_device_and_inode_only)
     EXPECT_FALSE(flock_held(locks, {makedev(0xfe, 1), 5399196}));
     EXPECT_FALSE(flock_held(locks, {makedev(0, 0x1f), 2}));
 
-    EXPECT_EQ(lock_state(std::nullopt, false), Watched_File::State::idle);
-    EXPECT_EQ(lock_state(0, true), Watched_File::State::running);
-    EXPECT_EQ(lock_state(0, false), Watched_File::State::broken_off);
-    EXPECT_EQ(lock_state(3, false), Watched_File::State::finished);
+    struct Case {
+        std::optional<qint64> size;
+        bool held;
+        qint64 age_ms;
+        Watched_File::State state;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, 0, Watched_File::State::idle},
+        {0, true, 60'000, Watched_File::State::running},
+        {0, false, 60'000, Watched_File::State::broken_off},
+        {0, false, 10, Watched_File::State::running}, // made, not yet locked
+        {0, false, lock_settle_ms, Watched_File::State::broken_off},
+        {3, false, 10, Watched_File::State::finished},
+        {3, false, 60'000, Watched_File::State::finished},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lock_state(c.size, c.held, c.age_ms), c.state)
+            << c.size.value_or(-1) << " bytes, held " << c.held << ", " << c.age_ms << " ms";
 }
 
 } // namespace
