@@ -37,6 +37,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 from collections import defaultdict
 from concurrent.futures import ThreadPoolExecutor
 
@@ -132,7 +133,8 @@ class Service:
     """One machine's kvizbor-collect, as the service user, in the machine's namespace."""
 
     def __init__(self, options, namespace, config, log):
-        self.command = ["ip", "netns", "exec", namespace, "setpriv", f"--reuid={SERVICE_USER}",
+        inside = ["ip", "netns", "exec", namespace] if namespace else []  # none: no network needed
+        self.command = inside + ["setpriv", f"--reuid={SERVICE_USER}",
                         f"--regid={SERVICE_USER}", "--clear-groups", "--pdeathsig", "KILL",
                         options.collect, "--config", config]
         self.log = log
@@ -172,8 +174,6 @@ class Machine:
                     f"state = {self.state}\n")
         namespace = lab.machines[index] if lab else None
         self.service = Service(options, namespace, self.config, os.path.join(self.root, "collect.log"))
-        if namespace is None:
-            self.service.command = self.service.command[3:]  # no network needed
         self.attempts = 0
         self.killed_programs = 0
 
@@ -280,10 +280,16 @@ def differences(dump, truth):
     return faults
 
 
-def wait_until_archived(options, url, machines, deadline_s):
+def pending(machines):
+    """The results files as they are now."""
     truth = {}
     for machine in machines:
         truth.update(machine.results())
+    return truth
+
+
+def wait_until_archived(options, url, machines, deadline_s):
+    truth = pending(machines)
     deadline = time.monotonic() + deadline_s
     while True:
         faults = differences(archive_dump(options, url), truth)
@@ -395,7 +401,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--machines", type=int, default=30)
     parser.add_argument("--kills", type=int, default=500)
-    parser.add_argument("--attempts", type=int, default=40, help="at most, per machine")
+    parser.add_argument("--attempts", type=int, default=100, help="at most, per machine")
     parser.add_argument("--programs", type=int, default=6, help="test programs running at once")
     parser.add_argument("--outage", type=int, default=30, help="seconds of each outage")
     parser.add_argument("--seed", type=int, default=1)
@@ -455,8 +461,10 @@ def main():
         lesson.start()
         time.sleep(3)
         print(f"{time.monotonic() - started:.0f} s: the server stops for {options.outage} s")
+        before_outage = pending(machines)
         server.stop()
         time.sleep(options.outage)
+        written_in_outage = pending(machines) != before_outage
         server.start()
         print(f"{time.monotonic() - started:.0f} s: the server is back; partition of "
               f"{len(partitioned)} machines, kills on {len(killed)}, full disks on {len(full)}")
@@ -466,6 +474,8 @@ def main():
         phase_end = time.monotonic() + options.outage
         kills = kill_services([machines[i].service for i in killed], options.kills, 90, rng)
         time.sleep(max(0.0, phase_end - time.monotonic()))
+        waiting_partition = differences(archive_dump(options, server.socket_url("kvizbor")),
+                                        pending([machines[i] for i in partitioned]))
         for i in partitioned:
             network.heal(i)
         for filler in fillers:
@@ -484,6 +494,11 @@ def main():
         if len(full_disk_hit) != len(full):
             raise RuntimeError(f"the full disk was not met by every machine: {full_disk_hit}")
 
+        # Each fault held something back while it lasted: it was met, not slept through.
+        if not waiting_partition:
+            raise RuntimeError("the partitioned machines' batches reached the archive meanwhile")
+        if not written_in_outage:
+            raise RuntimeError("no batch was written while the server was stopped")
         truth = wait_until_archived(options, server.socket_url("kvizbor"), machines, 150)
         attempts = sum(m.attempts for m in machines)
         print(f"{time.monotonic() - started:.0f} s: {len(truth)} results files, {attempts} attempts "
@@ -494,14 +509,15 @@ def main():
         if missing:
             raise RuntimeError(f"no status from {missing}")
 
-        events = check_tampering(options, admin_url, machines, truth, options.work)
-        print(f"{time.monotonic() - started:.0f} s: {events} changed files recorded and reported")
         check_student(options, options.work, password_file)
         print(f"{time.monotonic() - started:.0f} s: a student account can read no password and "
               "write no archive")
+        events = check_tampering(options, admin_url, machines, truth, options.work)
+        print(f"{time.monotonic() - started:.0f} s: {events} changed files recorded and reported")
         return 0
     except Exception as fault:
         print(f"FAULT: {fault}")
+        traceback.print_exc()
         for machine in machines[:3]:
             print(f"--- {machine.name} log:\n{machine.service.log_text()[-2000:]}")
         return 1
