@@ -95,8 +95,8 @@ void Collector::changed(const QString& path)
 {
     const QString folder = config_.folders.contains(path) ? path : folder_of(path);
     dirty_folders_.insert(folder);
-    if (!work_timer_.isActive())
-        work_timer_.start(0);
+    // At once, even when a busy file's retry is pending: the journal's removal is this event.
+    work_timer_.start(0);
     if (!status_soon_timer_.isActive())
         status_soon_timer_.start(status_soon_ms);
 }
