@@ -16,6 +16,7 @@ loopback, started for the run (tests/support/pg_server.py).
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -66,9 +67,13 @@ def main():
     try:
         server = Pg_Server(os.path.join(work, "pg"), host="127.0.0.1").start()
         server.create_database("kvizbor")
-        password = os.path.join(work, "collect.password")
-        subprocess.run([tool("tests", "lab", "lab_archive"), "init", server.socket_url("kvizbor"),
-                        password], check=True)
+        home = os.path.join(work, "teacher")
+        made = subprocess.run([tool("tools", "kvizbor-report", "kvizbor-report"), "--db-init",
+                               server.socket_url("kvizbor")], check=True, capture_output=True,
+                              text=True, env=dict(os.environ, HOME=home,
+                                                  XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                                                  PGPASSFILE=os.path.join(home, ".pgpass")))
+        password = re.search(r"(/\S+\.password)", made.stdout).group(1)
         url = f"postgresql://kvizbor_collect@127.0.0.1:{server.port}/kvizbor"
 
         # A real attempt's two batches, written by the program, as the template.

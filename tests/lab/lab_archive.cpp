@@ -1,11 +1,8 @@
 // The lab test's window into the archive, through the archive library alone:
 //   lab_archive dump URL        every batch, tampering event and machine status, as JSON
-//   lab_archive init URL FILE   prepares a PostgreSQL archive, the collectors' password to FILE
 #include "archive/archive.h"
-#include "archive/archive_init.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,20 +55,6 @@ int dump(const Archive_Address& address)
     return 0;
 }
 
-int init(const Archive_Address& address, const QString& password_file)
-{
-    const Result<Archive_Init> made = initialise_postgresql(address);
-    if (!made)
-        return fail(made.reason());
-    QFile file(password_file);
-    if (!made->collect_password.isEmpty()) {
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(made->collect_password.toUtf8() + '\n') < 0)
-            return fail(file.errorString());
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -79,13 +62,11 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 3)
-        return fail(QStringLiteral("usage: lab_archive dump URL | init URL PASSWORD_FILE"));
+        return fail(QStringLiteral("usage: lab_archive dump URL"));
     const Result<Archive_Address> address = parse_archive_address(arguments[2]);
     if (!address)
         return fail(address.reason());
     if (arguments[1] == QLatin1String("dump"))
         return dump(*address);
-    if (arguments[1] == QLatin1String("init") && arguments.size() == 4)
-        return init(*address, arguments[3]);
     return fail(QStringLiteral("unknown command"));
 }

@@ -366,6 +366,24 @@ def check_tampering(options, url, machines, truth, work):
     return len(files)
 
 
+def init_archive(options, superuser_url):
+    """kvizbor-report --db-init as the teacher runs it, and its password file copied for the
+    services as the guide says (install -m 0600 -o SERVICE)."""
+    home = os.path.join(options.work, "teacher")
+    os.makedirs(home)
+    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       PGPASSFILE=os.path.join(home, ".pgpass"))
+    made = run(options.report, "--db-init", superuser_url, env=environment, timeout=120)
+    written = re.search(r"(/\S+\.password)", made.stdout)
+    if not written or "[collect]" not in made.stdout:
+        raise RuntimeError(f"--db-init said neither the password file nor the settings:\n{made.stdout}")
+    if os.stat(written.group(1)).st_mode & 0o077:
+        raise RuntimeError(f"--db-init left the password readable by others: {written.group(1)}")
+    password_file = os.path.join(options.work, "collect.password")
+    run("install", "-m", "0600", "-o", SERVICE_USER, "-g", SERVICE_USER, written.group(1), password_file)
+    return password_file
+
+
 def check_student(options, work, password_file):
     """The student's account cannot read the password nor write a SQLite archive of a service."""
     student = ["runuser", "-u", STUDENT_USER, "--"]
@@ -435,11 +453,7 @@ def main():
             f.write(f"host all all {SUBNET}.0.0/16 scram-sha-256\n")
         server.psql("SELECT pg_reload_conf()")
         admin_url = server.socket_url("kvizbor")
-        password_file = os.path.join(options.work, "collect.password")
-        run(options.archive_tool, "init", admin_url, password_file, timeout=120)
-        service = pwd.getpwnam(SERVICE_USER)
-        os.chown(password_file, service.pw_uid, service.pw_gid)
-        os.chmod(password_file, 0o600)
+        password_file = init_archive(options, admin_url)
         archive_url = f"postgresql://kvizbor_collect@{SERVER}:5432/kvizbor"
 
         count = options.machines
