@@ -486,7 +486,7 @@ def main():
             network.partition(i)
         fillers = [fill(machines[i].state) for i in full]
         phase_end = time.monotonic() + options.outage
-        kills = kill_services([machines[i].service for i in killed], options.kills, 90, rng)
+        kills = kill_services([machines[i].service for i in killed], options.kills, 150, rng)
         time.sleep(max(0.0, phase_end - time.monotonic()))
         waiting_partition = differences(archive_dump(options, server.socket_url("kvizbor")),
                                         pending([machines[i] for i in partitioned]))
