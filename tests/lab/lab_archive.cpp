@@ -44,9 +44,9 @@ int dump(const Archive_Address& address)
                                       {QStringLiteral("what"), event.what}});
     QJsonArray machine_list;
     for (const Machine_Status& status : *machines)
-        machine_list.append(QJsonObject{
-            {QStringLiteral("machine"), status.machine},
-            {QStringLiteral("heard_at"), status.heard_at.toString(Qt::ISODateWithMs)}});
+        machine_list.append(
+            QJsonObject{{QStringLiteral("machine"), status.machine},
+                        {QStringLiteral("heard_at"), status.heard_at.toString(Qt::ISODateWithMs)}});
     QTextStream(stdout) << QJsonDocument(QJsonObject{{QStringLiteral("batches"), batch_list},
                                                      {QStringLiteral("tampering"), event_list},
                                                      {QStringLiteral("machines"), machine_list}})
