@@ -22,6 +22,7 @@ constexpr int status_interval_ms = 5000;
 constexpr int status_soon_ms = 100; // a start or an end reaches the live view this soon
 constexpr int busy_retry_ms = 20;
 constexpr int busy_tries = 50; // then the periodic scan looks again
+constexpr qint64 settle_ms = 1000;
 constexpr int first_backoff_ms = 250;
 constexpr int last_backoff_ms = 5000;
 
@@ -153,11 +154,16 @@ QStringList Collector::results_files(const QString& folder) const
 
 void Collector::work()
 {
-    if (!connect_archive())
+    // While the archive is away only the back-off tries it again: an event must not wait out
+    // another connection's time-out.
+    if (!archive_ && (retry_timer_.isActive() || !connect_archive()))
         return;
     const QSet<QString> folders = std::exchange(dirty_folders_, {});
     bool busy = false;
     for (const QString& folder : folders) {
+        // A folder made anew (or made only now) is watched again.
+        if (!watcher_.directories().contains(folder) && QFileInfo(folder).isDir())
+            watcher_.addPath(folder);
         for (const QString& file : results_files(folder)) {
             const Taken taken = take_in_file(file);
             if (taken == Taken::archive_down) {
@@ -194,7 +200,11 @@ Collector::Taken Collector::take_in_file(const QString& file)
                    status.st_ctim.tv_sec * 1'000'000'000LL + status.st_ctim.tv_nsec};
     const auto seen = seen_.find(file);
     const auto cursor = cursors_.find(file);
-    if (now && seen != seen_.end() && seen->second == *now && cursor != cursors_.end())
+    // A change within the change time's granularity could keep size and time alike: a file
+    // changed a moment ago is read again even when it looks the same.
+    const bool settled =
+        now && now->change_ns / 1'000'000 < QDateTime::currentMSecsSinceEpoch() - settle_ms;
+    if (settled && seen != seen_.end() && seen->second == *now && cursor != cursors_.end())
         return Taken::done;
     if (!now && cursor == cursors_.end())
         return Taken::done;
@@ -238,9 +248,13 @@ Collector::Taken Collector::take_in_file(const QString& file)
         return Taken::done;
     }
     complaints_.erase(QStringLiteral("state"));
+    recorded_.erase(file);
     if (intake.next) {
         cursors_[file] = *intake.next;
-        seen_[file] = *now;
+        if (now)
+            seen_[file] = *now;
+        else
+            seen_.erase(file);
     } else {
         cursors_.erase(file);
         seen_.erase(file);
@@ -248,7 +262,8 @@ Collector::Taken Collector::take_in_file(const QString& file)
     return Taken::done;
 }
 
-// A retry after a failed store would record the same change again: once per file is enough.
+// A retry after a failed cursor write would record the same change again: once is enough, until
+// the cursor that follows it is stored.
 Result<> Collector::record_once(const QString& file, const QString& what)
 {
     const auto last = recorded_.find(file);
