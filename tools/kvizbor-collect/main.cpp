@@ -104,34 +104,46 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kvizbor-collect"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KVIZBOR_VERSION));
 
+    const QString usage = QStringLiteral("Употреба: kvizbor-collect [--config ФАЙЛ] [--check]\n");
+    const QString help =
+        usage +
+        QStringLiteral("Услугата, която копира резултатите от тестовете на kvizbor в архива\n"
+                       "(SQLite или PostgreSQL). Обикновено работи като systemd услуга\n"
+                       "kvizbor-collect.service.\n"
+                       "\n"
+                       "  --config ФАЙЛ  настройките (по подразбиране %1); услугата\n"
+                       "                 работи на преден план\n"
+                       "  --check        само проверява дали архивът е достъпен за запис\n"
+                       "  -h, --help     извежда тази помощ\n"
+                       "  -v, --version  извежда версията\n"
+                       "\n"
+                       "Изход: 0 (при --check: архивът може да се пише), 1 грешка в\n"
+                       "настройките или недостъпен архив, 2 грешен команден ред.\n"
+                       "Подробности: man kvizbor-collect.\n")
+            .arg(QString::fromLatin1(default_config_path));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Събира резултатите от тестовете на kvizbor в архива (SQLite или PostgreSQL)."));
-    const QCommandLineOption config_option(QStringLiteral("config"),
-                                           QStringLiteral("настройките (по подразбиране %1)")
-                                               .arg(QString::fromLatin1(default_config_path)),
-                                           QStringLiteral("ФАЙЛ"),
+    const QCommandLineOption config_option(QStringLiteral("config"), {}, QStringLiteral("ФАЙЛ"),
                                            QString::fromLatin1(default_config_path));
-    const QCommandLineOption check_option(
-        QStringLiteral("check"),
-        QStringLiteral("само проверява дали архивът е достъпен за запис (изход 0: да)"));
-    parser.addOption(config_option);
-    parser.addOption(check_option);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    if (!parser.parse(app.arguments())) {
-        err() << parser.errorText() << '\n' << parser.helpText();
+    const QCommandLineOption check_option(QStringLiteral("check"), {});
+    const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")}, {});
+    parser.addOptions({config_option, check_option, help_option, version_option});
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        err() << QStringLiteral("kvizbor-collect: %1\n")
+                     .arg(parser.positionalArguments().isEmpty()
+                              ? parser.errorText()
+                              : QStringLiteral("излишни аргументи: %1")
+                                    .arg(parser.positionalArguments().join(QLatin1Char(' '))))
+              << usage;
         return Wrong_Command_Line;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-    if (!parser.positionalArguments().isEmpty()) {
-        err() << QStringLiteral("Излишни аргументи: %1\n")
-                     .arg(parser.positionalArguments().join(QLatin1Char(' ')))
-              << parser.helpText();
-        return Wrong_Command_Line;
+    if (parser.isSet(help_option)) {
+        out() << help;
+        return 0;
+    }
+    if (parser.isSet(version_option)) {
+        out() << QStringLiteral("kvizbor-collect %1\n").arg(QCoreApplication::applicationVersion());
+        return 0;
     }
 
     const Result<Setup> setup = read_setup(parser.value(config_option));
