@@ -1,6 +1,7 @@
 // The collector's dealings with the file system: the cursor replaced atomically and kept whole
 // when the disk fills, a results file read only between appends, the lock file looked at
 // without being locked.
+#include "collect/collect_config.h"
 #include "collect/cursor.h"
 #include "collect/lock_state.h"
 #include "collect/stable_read.h"
@@ -67,6 +68,16 @@ TEST(collect_cursor_file, is_replaced_whole_and_survives_a_full_disk)
 
     write_file(cursor_path(state.path(), second.file), "no cursor");
     EXPECT_EQ(load_cursors(state.path()).damaged.size(), 1);
+}
+
+TEST(collect_machine_name, is_the_first_line_of_the_machine_id_without_a_setting)
+{
+    QTemporaryDir folder;
+    const QString id = folder.filePath(QStringLiteral("machine-id"));
+    write_file(id, "4c4c4544004a3510804bb4c04f4d3332\nignored\n");
+    EXPECT_EQ(machine_name({}, id).value(), QStringLiteral("4c4c4544004a3510804bb4c04f4d3332"));
+    write_file(id, "\n");
+    EXPECT_FALSE(machine_name({}, id).ok());
 }
 
 TEST(collect_stable_read, waits_while_an_append_is_journaled_and_refuses_links)
