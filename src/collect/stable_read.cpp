@@ -55,7 +55,7 @@ private:
 
 } // namespace
 
-Result<Stable_Read> read_stable(const QString& path)
+Result<Stable_Read> read_stable(const QString& path, qint64 limit)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -70,6 +70,10 @@ Result<Stable_Read> read_stable(const QString& path)
         return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
     if (!S_ISREG(before.st_mode))
         return Failure{QStringLiteral("%1: не е обикновен файл и не се чете.").arg(path)};
+    if (before.st_size > limit)
+        return Failure{QStringLiteral("%1: по-голям е от %2 MiB и не се чете.")
+                           .arg(path)
+                           .arg(limit >> 20)};
 
     struct stat journal {};
     if (::lstat(QFile::encodeName(path + QStringLiteral(".JNL")).constData(), &journal) == 0)

@@ -21,6 +21,9 @@ struct Stable_Read {
 // The file's bytes when no append is in progress. A name that is no regular file (a symbolic
 // link, a FIFO, a device) is refused, never followed: the service must not copy into the archive
 // a file of its own that a student pointed the name at.
-Result<Stable_Read> read_stable(const QString& path);
+// A file larger than limit is refused too: a results file of many years is a few MiB, and a
+// student's huge file must not exhaust the service's memory.
+inline constexpr qint64 results_size_limit = qint64(256) << 20;
+Result<Stable_Read> read_stable(const QString& path, qint64 limit = results_size_limit);
 
 } // namespace kvizbor

@@ -97,6 +97,7 @@ TEST(collect_stable_read, waits_while_an_append_is_journaled_and_refuses_links)
     EXPECT_TRUE(read_stable(results).value().busy);
     ASSERT_FALSE(repair_results(results)); // the program's next append or start finishes it
     EXPECT_EQ(read_stable(results).value().snapshot.bytes, QByteArray("a,b\r\nc\r\n"));
+    EXPECT_FALSE(read_stable(results, 7).ok());
 
     const QString secret = folder.filePath(QStringLiteral("secret"));
     write_file(secret, "password\r\n");
