@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kvizbor {
@@ -139,6 +140,27 @@ Result<> forget_cursor(const QString& state_folder, const QString& file)
         return Failure{
             QStringLiteral("Курсорът %1 не може да се изтрие: %2").arg(path, errno_text(errno))};
     return sync_folder(cursor_folder(state_folder));
+}
+
+Result<int> hold_state_folder(const QString& state_folder)
+{
+    if (!QDir().mkpath(state_folder))
+        return Failure{QStringLiteral("Папката %1 не може да се създаде.").arg(state_folder)};
+    const QString path = QDir(state_folder).filePath(QStringLiteral("collect.lock"));
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Failure{
+                QStringLiteral("Друго копие на kvizbor-collect вече работи с папката %1.")
+                    .arg(state_folder)};
+        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(error))};
+    }
+    return fd;
 }
 
 Stored_Cursors load_cursors(const QString& state_folder)

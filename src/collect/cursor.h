@@ -47,6 +47,11 @@ Result<> save_cursor(const QString& state_folder, const Cursor& cursor);
 // Removes the cursor of a file that is gone, and syncs the folder.
 Result<> forget_cursor(const QString& state_folder, const QString& file);
 
+// The state folder belongs to one running service: two writing the same cursors would replace
+// each other's. Holds an exclusive lock on its file "collect.lock" for as long as the returned
+// descriptor stays open (to the end of the process); refused while another one holds it.
+Result<int> hold_state_folder(const QString& state_folder);
+
 struct Stored_Cursors {
     std::vector<Cursor> cursors;
     QStringList damaged; // files in the folder that hold no whole cursor

@@ -71,9 +71,8 @@ Result<Stable_Read> read_stable(const QString& path, qint64 limit)
     if (!S_ISREG(before.st_mode))
         return Failure{QStringLiteral("%1: не е обикновен файл и не се чете.").arg(path)};
     if (before.st_size > limit)
-        return Failure{QStringLiteral("%1: по-голям е от %2 MiB и не се чете.")
-                           .arg(path)
-                           .arg(limit >> 20)};
+        return Failure{
+            QStringLiteral("%1: по-голям е от %2 MiB и не се чете.").arg(path).arg(limit >> 20)};
 
     struct stat journal {};
     if (::lstat(QFile::encodeName(path + QStringLiteral(".JNL")).constData(), &journal) == 0)

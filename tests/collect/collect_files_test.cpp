@@ -70,6 +70,18 @@ TEST(collect_cursor_file, is_replaced_whole_and_survives_a_full_disk)
     EXPECT_EQ(load_cursors(state.path()).damaged.size(), 1);
 }
 
+TEST(collect_state_folder, belongs_to_one_service_at_a_time)
+{
+    QTemporaryDir state;
+    const Result<int> first = hold_state_folder(state.path());
+    ASSERT_TRUE(first.ok()) << first.reason().toStdString();
+    EXPECT_FALSE(hold_state_folder(state.path()).ok());
+    ::close(first.value()); // the first service ends
+    const Result<int> next = hold_state_folder(state.path());
+    ASSERT_TRUE(next.ok());
+    ::close(next.value());
+}
+
 TEST(collect_machine_name, is_the_first_line_of_the_machine_id_without_a_setting)
 {
     QTemporaryDir folder;

@@ -154,6 +154,10 @@ int main(int argc, char* argv[])
     if (parser.isSet(check_option))
         return check(*setup);
 
+    if (const Result<int> held = hold_state_folder(setup->config.state); !held) {
+        err() << held.reason() << '\n';
+        return Not_Working;
+    }
     Collector collector(setup->config, setup->machine, setup->address);
     collector.start();
     return QCoreApplication::exec();
