@@ -390,6 +390,19 @@ def check_student(options, work, password_file):
     if run(*student, "cat", password_file, check=False).returncode == 0:
         raise RuntimeError("a student account can read the service's password file")
     machine = Machine(options, None, 99, os.path.join(work, "m100", "state", "archive.sqlite"), "")
+    # --check as the service: yes for its own archive, no as root, no for one it cannot write.
+    as_service = machine.service.command[:machine.service.command.index(options.collect)]
+    checked = run(*as_service, options.collect, "--check", "--config", machine.config, check=False)
+    if checked.returncode != 0 or "може да пише" not in checked.stdout:
+        raise RuntimeError(f"--check as the service failed: {checked.stdout}{checked.stderr}")
+    if run(options.collect, "--check", "--config", machine.config, check=False).returncode == 0:
+        raise RuntimeError("--check ran as root")
+    elsewhere = os.path.join(work, "elsewhere.conf")
+    with open(machine.config, encoding="utf-8") as f, open(elsewhere, "w", encoding="utf-8") as g:
+        g.write(f.read().replace(f"archive = {machine.state}", "archive = /var/lib/nowhere"))
+    os.chmod(elsewhere, 0o644)
+    if run(*as_service, options.collect, "--check", "--config", elsewhere, check=False).returncode != 1:
+        raise RuntimeError("--check said yes for an archive the service cannot write")
     machine.service.start()
     try:
         archive = os.path.join(machine.state, "archive.sqlite")

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace kvizbor {
 namespace {
 
@@ -151,8 +153,15 @@ int main(int argc, char* argv[])
         err() << setup.reason() << '\n';
         return Not_Working;
     }
-    if (parser.isSet(check_option))
+    if (parser.isSet(check_option)) {
+        // Root could read what the service cannot, and would make a new SQLite archive its own.
+        if (::geteuid() == 0) {
+            err() << QStringLiteral("Проверката се пуска с правата на услугата, не като root:\n"
+                                    "  sudo -u kvizbor kvizbor-collect --check\n");
+            return Not_Working;
+        }
         return check(*setup);
+    }
 
     if (const Result<int> held = hold_state_folder(setup->config.state); !held) {
         err() << held.reason() << '\n';
