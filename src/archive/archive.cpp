@@ -87,9 +87,9 @@ QStringList lock_holders(const QString& path)
         return holders;
     const QByteArray own = QByteArray::number(qint64(::getpid()));
     for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+        // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" in it.
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields[4] == own)
+        if (fields.size() < 6 || fields[1] == "->" || fields[4] == own)
             continue;
         if (std::find(inodes.begin(), inodes.end(), fields[5]) == inodes.end())
             continue;
@@ -522,12 +522,22 @@ Result<bool> Archive::may_store()
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {
+    return select_batches(QString());
+}
+
+Result<std::vector<Archived_Batch>> Archive::collected_batches()
+{
+    return select_batches(QStringLiteral("WHERE machine <> ''"));
+}
+
+Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where)
+{
     QSqlDatabase db = connection_->db();
     Result<QSqlQuery> selected =
         select(db, QStringLiteral("SELECT machine, file, byte_offset, chain, "
-                                  "previous_chain, bytes, stored_at, read_from FROM %1 "
+                                  "previous_chain, bytes, stored_at, read_from FROM %1 %2 "
                                   "ORDER BY id")
-                       .arg(connection_->table("batches")));
+                       .arg(connection_->table("batches"), where));
     if (!selected)
         return Failure{selected.reason()};
     QSqlQuery& query = selected.value();
