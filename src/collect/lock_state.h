@@ -6,15 +6,15 @@
 #include "collect/cursor.h"
 
 #include "archive/archive.h"
-
-#include <QByteArrayView>
+#include "platform/proc_locks.h"
 
 #include <optional>
+#include <span>
 
 namespace kvizbor {
 
-// Whether the text of /proc/locks shows a flock (held, not waited for) on that file.
-bool flock_held(QByteArrayView proc_locks, const File_Identity& file);
+// Whether one of the locks is a flock on that file, as the program takes its lock.
+bool flock_held(std::span<const Held_Lock> locks, const File_Identity& file);
 
 // size: the lock file's length, none when there is no lock file; age_ms: since it was last
 // written. A program makes its lock file first and locks it a moment later: an empty file held

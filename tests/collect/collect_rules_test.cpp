@@ -241,12 +241,13 @@ TEST(collect_lock, flock_is_found_by_device_and_inode_only)
                              "2: POSIX  ADVISORY  WRITE 1 fe:00:77 0 EOF\n"
                              "3: FLOCK  ADVISORY  WRITE 15675 fe:00:5399196 0 EOF\n"
                              "3: -> FLOCK  ADVISORY  WRITE 15676 fe:00:88 0 EOF\n";
-    EXPECT_TRUE(flock_held(locks, {makedev(0, 0x1f), 24}));
-    EXPECT_TRUE(flock_held(locks, {makedev(0xfe, 0), 5399196}));
-    EXPECT_FALSE(flock_held(locks, {makedev(0xfe, 0), 77})); // a POSIX lock is not the program's
-    EXPECT_FALSE(flock_held(locks, {makedev(0xfe, 0), 88})); // only waiting for it
-    EXPECT_FALSE(flock_held(locks, {makedev(0xfe, 1), 5399196}));
-    EXPECT_FALSE(flock_held(locks, {makedev(0, 0x1f), 2}));
+    const std::vector<Held_Lock> held = parse_proc_locks(locks);
+    EXPECT_TRUE(flock_held(held, {makedev(0, 0x1f), 24}));
+    EXPECT_TRUE(flock_held(held, {makedev(0xfe, 0), 5399196}));
+    EXPECT_FALSE(flock_held(held, {makedev(0xfe, 0), 77})); // a POSIX lock is not the program's
+    EXPECT_FALSE(flock_held(held, {makedev(0xfe, 0), 88})); // only waiting for it
+    EXPECT_FALSE(flock_held(held, {makedev(0xfe, 1), 5399196}));
+    EXPECT_FALSE(flock_held(held, {makedev(0, 0x1f), 2}));
 
     struct Case {
         std::optional<qint64> size;
