@@ -18,6 +18,17 @@ int fail(const QString& reason)
     return 1;
 }
 
+QString state_name(Watched_File::State state)
+{
+    switch (state) {
+    case Watched_File::State::idle: return QStringLiteral("idle");
+    case Watched_File::State::running: return QStringLiteral("running");
+    case Watched_File::State::broken_off: return QStringLiteral("broken_off");
+    case Watched_File::State::finished: return QStringLiteral("finished");
+    }
+    return {};
+}
+
 int dump(const Archive_Address& address)
 {
     Result<std::unique_ptr<Archive>> archive = Archive::open(address, Archive::Mode::read_only);
@@ -43,10 +54,15 @@ int dump(const Archive_Address& address)
                                       {QStringLiteral("file"), event.file},
                                       {QStringLiteral("what"), event.what}});
     QJsonArray machine_list;
-    for (const Machine_Status& status : *machines)
+    for (const Machine_Status& status : *machines) {
+        QJsonObject files;
+        for (const Watched_File& file : status.files)
+            files[file.file] = state_name(file.state);
         machine_list.append(
             QJsonObject{{QStringLiteral("machine"), status.machine},
-                        {QStringLiteral("heard_at"), status.heard_at.toString(Qt::ISODateWithMs)}});
+                        {QStringLiteral("heard_at"), status.heard_at.toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("files"), files}});
+    }
     QTextStream(stdout) << QJsonDocument(QJsonObject{{QStringLiteral("batches"), batch_list},
                                                      {QStringLiteral("tampering"), event_list},
                                                      {QStringLiteral("machines"), machine_list}})

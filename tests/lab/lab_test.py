@@ -366,6 +366,39 @@ def check_tampering(options, url, machines, truth, work):
     return len(files)
 
 
+def check_live_status(options, url, machine):
+    """What the live view hears of a test's lock file: a program running, killed (the lock left
+    empty), the lock removed by the teacher, an attempt that ended in order."""
+    lock = machine.folder.file(BANK.test_id + ".0AS")
+
+    def wait_for(state, what):
+        deadline = time.monotonic() + 30
+        while True:
+            heard = {m["machine"]: m["files"] for m in archive_dump(options, url)["machines"]}
+            files = heard.get(machine.name, {})
+            if any(file.startswith(machine.folder.path) and seen == state for file, seen in files.items()):
+                return
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{what}: the status never said {state}, but {files}")
+            time.sleep(0.3)
+
+    attempt = Attempt(random.Random(9), BANK, "min")
+    machine.folder.configure(attempt)
+    program = Run(options.drive, machine.folder.path, BANK)
+    program.send(attempt.body + [SYNC])
+    program.wait_for("ticks")
+    wait_for("running", "a program in the middle of its test")
+    program.kill()
+    wait_for("broken_off", "a program killed during its test")
+    os.unlink(lock)
+    wait_for("idle", "the lock file removed")
+    program = Run(options.drive, machine.folder.path, BANK)
+    program.send(attempt.body + attempt.final)
+    program.finish()
+    wait_for("finished", "an attempt ended in order")
+    machine.folder.reset_lock(BANK)
+
+
 def init_archive(options, superuser_url):
     """kvizbor-report --db-init as the teacher runs it, and its password file copied for the
     services as the guide says (install -m 0600 -o SERVICE)."""
@@ -536,6 +569,9 @@ def main():
         if missing:
             raise RuntimeError(f"no status from {missing}")
 
+        check_live_status(options, admin_url, machines[3])
+        print(f"{time.monotonic() - started:.0f} s: the live status told running, broken off, "
+              "idle and finished")
         check_student(options, options.work, password_file)
         print(f"{time.monotonic() - started:.0f} s: a student account can read no password and "
               "write no archive")
