@@ -240,8 +240,10 @@ Collector::Taken Collector::take_in_file(const QString& file)
             return Taken::archive_down;
         }
     }
-    const Result<> saved =
-        intake.next ? save_cursor(config_.state, *intake.next) : forget_cursor(config_.state, file);
+    const bool unchanged = intake.next && known && *intake.next == *known;
+    const Result<> saved = unchanged     ? Result<>()
+                           : intake.next ? save_cursor(config_.state, *intake.next)
+                                         : forget_cursor(config_.state, file);
     if (!saved) {
         // The old cursor stays valid; the next scan stores the same batches again and retries.
         complain(QStringLiteral("state"), saved.reason());
