@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
             writers.emplace_back([&, i] {
                 offsets[i] = QFile(files[static_cast<qsizetype>(i)]).size();
                 start.arrive_and_wait();
-                if (Results_Batch(files[static_cast<qsizetype>(i)], batch).append())
+                if (!Results_Batch(files[static_cast<qsizetype>(i)], batch).append())
                     std::abort();
                 written[i] = Clock::now();
             });

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvizbor;
@@ -99,15 +100,18 @@ TEST(collect_stable_read, waits_while_an_append_is_journaled_and_refuses_links)
     ASSERT_TRUE(read_stable(results).ok());
     EXPECT_FALSE(read_stable(results).value().present);
 
-    ASSERT_FALSE(Results_Batch(results, "a,b\r\n").append());
+    ASSERT_TRUE(Results_Batch(results, "a,b\r\n").append().ok());
     const Result<Stable_Read> whole = read_stable(results);
     ASSERT_TRUE(whole.ok());
     EXPECT_FALSE(whole->busy);
     EXPECT_EQ(whole->snapshot.bytes, QByteArray("a,b\r\n"));
 
-    write_file(journal_path(results), journal_bytes(5, "c\r\n"));
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(results).constData(), &written), 0);
+    write_file(journal_path(results),
+               journal_bytes({quint64(written.st_dev), quint64(written.st_ino), 5}, "c\r\n"));
     EXPECT_TRUE(read_stable(results).value().busy);
-    ASSERT_FALSE(repair_results(results)); // the program's next append or start finishes it
+    ASSERT_TRUE(repair_results(results).ok()); // the program's next append or start finishes it
     EXPECT_EQ(read_stable(results).value().snapshot.bytes, QByteArray("a,b\r\nc\r\n"));
     EXPECT_FALSE(read_stable(results, 7).ok());
 
