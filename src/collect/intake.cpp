@@ -37,6 +37,12 @@ QString shown(QByteArrayView bytes)
     return text;
 }
 
+// A change, and whether the file is still the one archived.
+QString described(const QString& what, bool same_file)
+{
+    return same_file ? what : QStringLiteral("заменен (нов i-възел); ") + what;
+}
+
 Intake shipping(const QString& file, const File_Identity& identity, QByteArrayView bytes,
                 qsizetype from)
 {
@@ -84,12 +90,17 @@ Intake take_in(const QString& file, const std::optional<Cursor>& cursor,
     if (cursor->offset() == 0 || (same_file && bytes.startsWith(cursor->shadow)))
         return shipping(file, snapshot->identity, bytes, cursor->offset());
 
-    QString what = describe_change(cursor->shadow, bytes);
-    if (!same_file)
-        what = QStringLiteral("заменен (нов i-възел); ") + what;
     Intake changed = shipping(file, snapshot->identity, bytes, 0);
-    changed.tampering = what;
+    changed.tampering = described(describe_change(cursor->shadow, bytes), same_file);
     return changed;
+}
+
+std::optional<QString> change_below(const Cursor& cursor, const Snapshot& prefix)
+{
+    const bool same_file = cursor.identity == prefix.identity;
+    if (same_file && prefix.bytes == cursor.shadow)
+        return std::nullopt;
+    return described(describe_change(cursor.shadow, prefix.bytes), same_file);
 }
 
 std::vector<Archived_Batch> collected_batches(const QString& machine, const QString& file,

@@ -45,6 +45,12 @@ struct Intake {
 Intake take_in(const QString& file, const std::optional<Cursor>& cursor,
                const std::optional<Snapshot>& snapshot);
 
+// A change below the cursor seen while an append is in progress (or a journal was planted to
+// look like one), when the file cannot be read whole: no append of the program writes below the
+// cursor, so a change there is tampering all the same. prefix: the file's identity and its first
+// cursor.offset() bytes (fewer when it is shorter).
+std::optional<QString> change_below(const Cursor& cursor, const Snapshot& prefix);
+
 // The batches of bytes[from, to), keyed as the archive keys them: each batch's offset in the
 // file, the SHA-256 of the file's bytes up to its end and up to its start.
 std::vector<Archived_Batch> collected_batches(const QString& machine, const QString& file,

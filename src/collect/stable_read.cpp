@@ -35,6 +35,26 @@ QString errno_text(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Up to length bytes from the start; fewer when the file ends first. False when reading fails.
+bool read_start(int fd, qint64 length, QByteArray& bytes)
+{
+    bytes.resize(static_cast<qsizetype>(length));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return true;
+}
+
 bool same_instant(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
@@ -104,6 +124,27 @@ Result<Stable_Read> read_stable(const QString& path, qint64 limit)
         true,
         false,
         {{static_cast<quint64>(before.st_dev), static_cast<quint64>(before.st_ino)}, bytes}};
+}
+
+Result<std::optional<Snapshot>> read_prefix(const QString& path, qint64 length)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::optional<Snapshot>();
+        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
+    }
+    const Closing file(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
+    if (!S_ISREG(status.st_mode))
+        return Failure{QStringLiteral("%1: не е обикновен файл и не се чете.").arg(path)};
+    Snapshot prefix{{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)}, {}};
+    if (!read_start(fd, length, prefix.bytes))
+        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
+    return std::optional(std::move(prefix));
 }
 
 } // namespace kvizbor

@@ -26,4 +26,9 @@ struct Stable_Read {
 inline constexpr qint64 results_size_limit = qint64(256) << 20;
 Result<Stable_Read> read_stable(const QString& path, qint64 limit = results_size_limit);
 
+// The file's identity and its first length bytes (fewer when it is shorter), read at any instant,
+// even while an append is in progress: for the bytes below the cursor, which no append of the
+// program writes. Nothing when there is no file of that name.
+Result<std::optional<Snapshot>> read_prefix(const QString& path, qint64 length);
+
 } // namespace kvizbor

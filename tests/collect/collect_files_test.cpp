@@ -115,6 +115,17 @@ TEST(collect_stable_read, waits_while_an_append_is_journaled_and_refuses_links)
     EXPECT_EQ(read_stable(results).value().snapshot.bytes, QByteArray("a,b\r\nc\r\n"));
     EXPECT_FALSE(read_stable(results, 7).ok());
 
+    // A journal planted beside the file: not read whole, but its start is still seen.
+    write_file(journal_path(results), "KVZJRNL2 planted");
+    EXPECT_TRUE(read_stable(results).value().busy);
+    const auto prefix = read_prefix(results, 5);
+    ASSERT_TRUE(prefix.ok());
+    ASSERT_TRUE(prefix->has_value());
+    EXPECT_EQ((*prefix)->bytes, QByteArray("a,b\r\n"));
+    EXPECT_EQ((*prefix)->identity.inode, quint64(written.st_ino));
+    EXPECT_EQ(read_prefix(results, 100).value()->bytes, QByteArray("a,b\r\nc\r\n"));
+    EXPECT_FALSE(read_prefix(folder.filePath(QStringLiteral("none")), 5).value().has_value());
+
     const QString secret = folder.filePath(QStringLiteral("secret"));
     write_file(secret, "password\r\n");
     const QString link = folder.filePath(QStringLiteral("L.CSV"));

@@ -190,6 +190,31 @@ const Change_Case change_cases[] = {
 INSTANTIATE_TEST_SUITE_P(cases, collect_change, testing::ValuesIn(change_cases),
                          case_name<Change_Case>);
 
+// While an append is in progress only the bytes below the cursor are looked at.
+TEST(collect_change_below, is_told_from_the_start_of_a_file_being_appended_to)
+{
+    const Cursor archived = cursor_at(header + records);
+    struct Case {
+        Snapshot prefix;
+        const char* what; // a part of the description; nullptr: no change
+    };
+    const Case cases[] = {
+        {{first_file, header + records}, nullptr},
+        {{first_file, edited}, "променени байтове"},
+        {{first_file, header}, "съкратен от"},
+        {{other_file, header + records}, "заменен (нов i-възел)"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> what = change_below(archived, c.prefix);
+        if (!c.what) {
+            EXPECT_FALSE(what.has_value()) << what->toStdString();
+            continue;
+        }
+        ASSERT_TRUE(what.has_value()) << c.what;
+        EXPECT_TRUE(what->contains(QString::fromUtf8(c.what))) << what->toStdString();
+    }
+}
+
 // The keys a re-read gives are the keys already stored: a kill between storing and moving the
 // cursor, or a changed file read from its start, repeats rows and adds none.
 TEST(collect_batches, are_keyed_by_place_and_every_byte_before_them)

@@ -330,7 +330,14 @@ def check_tampering(options, url, machines, truth, work):
     """An edited, a cut and a deleted results file: the batches stay, an event each, the report
     names them."""
     before = archive_dump(options, url)
-    edited, cut, deleted = [sorted(m.results())[0][1] for m in machines[:3]]
+    edited, cut, deleted, behind_journal = [sorted(m.results())[0][1] for m in machines[:3] + machines[4:5]]
+    # A journal planted beside a file keeps its appends from being read, but must not hide a
+    # change below what was archived.
+    with open(behind_journal + ".JNL", "wb") as f:
+        f.write(b"KVZJRNL2" + b"\0" * 64)
+    with open(behind_journal, "r+b") as f:
+        f.seek(10)
+        f.write(b"Z")
     with open(edited, "r+b") as f:
         data = f.read()
         at = data.index(b"\r\n") + 2 + 5  # inside the first attempt's records
@@ -339,7 +346,7 @@ def check_tampering(options, url, machines, truth, work):
     with open(cut, "r+b") as f:
         f.truncate(len(f.read()) // 2)
     os.unlink(deleted)
-    files = {edited: "промен", cut: "съкратен", deleted: "изтрит"}
+    files = {edited: "промен", cut: "съкратен", deleted: "изтрит", behind_journal: "промен"}
 
     deadline = time.monotonic() + 30
     while True:

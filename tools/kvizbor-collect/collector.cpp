@@ -215,7 +215,7 @@ Collector::Taken Collector::take_in_file(const QString& file)
         return Taken::done;
     }
     if (read->busy)
-        return Taken::busy;
+        return cursor == cursors_.end() ? Taken::busy : look_below_cursor(file, cursor->second);
     complaints_.erase(file);
 
     const std::optional<Cursor> known =
@@ -235,7 +235,9 @@ Collector::Taken Collector::take_in_file(const QString& file)
         }
     }
     if (intake.tampering) {
-        if (const Result<> recorded = record_once(file, *intake.tampering); !recorded) {
+        if (const Result<> recorded =
+                record_once(file, known ? &*known : nullptr, *intake.tampering);
+            !recorded) {
             archive_failed(recorded.reason());
             return Taken::archive_down;
         }
@@ -264,17 +266,35 @@ Collector::Taken Collector::take_in_file(const QString& file)
     return Taken::done;
 }
 
-// A retry after a failed cursor write would record the same change again: once is enough, until
-// the cursor that follows it is stored.
-Result<> Collector::record_once(const QString& file, const QString& what)
+// An append in progress, or a journal planted to look like one, keeps the file from being read
+// whole; a change below the cursor is recorded all the same, so no journal can hide one.
+Collector::Taken Collector::look_below_cursor(const QString& file, const Cursor& cursor)
 {
+    const Result<std::optional<Snapshot>> prefix = read_prefix(file, cursor.offset());
+    if (!prefix || !*prefix)
+        return Taken::busy; // the next pass sees what became of it
+    if (const std::optional<QString> what = change_below(cursor, **prefix)) {
+        if (const Result<> recorded = record_once(file, &cursor, *what); !recorded) {
+            archive_failed(recorded.reason());
+            return Taken::archive_down;
+        }
+    }
+    return Taken::busy;
+}
+
+// One change below a cursor is recorded once: again neither by a retry after a failed cursor
+// write nor when the journal that held it up is gone and the file is read whole; a later
+// change, against the cursor that follows, is recorded anew.
+Result<> Collector::record_once(const QString& file, const Cursor* against, const QString& what)
+{
+    const QByteArray cursor = against ? against->digest() : QByteArray();
     const auto last = recorded_.find(file);
-    if (last != recorded_.end() && last->second == what)
+    if (last != recorded_.end() && last->second == cursor)
         return {};
     const Result<> recorded =
         archive_->record({machine_, file, QDateTime::currentDateTimeUtc(), what});
     if (recorded) {
-        recorded_[file] = what;
+        recorded_[file] = cursor;
         log() << QStringLiteral("Променен файл с резултати %1: %2\n").arg(file, what);
         log().flush();
     }

@@ -37,7 +37,8 @@ private:
     void changed(const QString& path);
     void work();
     Taken take_in_file(const QString& file);
-    Result<> record_once(const QString& file, const QString& what);
+    Taken look_below_cursor(const QString& file, const Cursor& cursor);
+    Result<> record_once(const QString& file, const Cursor* against, const QString& what);
     bool connect_archive();
     void archive_failed(const QString& reason);
     void report_status();
@@ -59,8 +60,8 @@ private:
     std::map<QString, Cursor> cursors_;
     std::map<QString, Seen> seen_;
     std::map<QString, int> busy_tries_;
-    std::map<QString, QString> recorded_;   // the last tampering recorded per file
-    std::map<QString, QString> complaints_; // the last message per subject, not repeated
+    std::map<QString, QByteArray> recorded_; // per file: the cursor a change was recorded against
+    std::map<QString, QString> complaints_;  // the last message per subject, not repeated
 };
 
 } // namespace kvizbor
