@@ -12,10 +12,12 @@ one PostgreSQL 15 server on the lab's network; whole attempts run through the re
 
 after which every attempt of every results file must be in the archive exactly once and equal to
 the file: per machine and file, batches from offset 0 with no gap and no repeat, their bytes the
-file's bytes, each chain the SHA-256 of the file up to the batch's end. Then a results file is
-edited, one cut short and one deleted: the batches stay, a tampering event is recorded for each
-and kvizbor-report --db names them in tampering.csv. Last, a student account can neither read
-the service's password file nor write a SQLite archive that a service made.
+file's bytes, each chain the SHA-256 of the file up to the batch's end. Then the live status
+must tell a running, a broken-off, an idle and a finished test; a student account can neither
+read the service's password file nor write a SQLite archive that a service made (and --check
+runs with the service's rights only); and a results file is edited, one cut short, one deleted
+and one edited behind a planted journal: the batches stay, a tampering event is recorded for
+each and kvizbor-report --db names them in tampering.csv.
 
 The lab's network lives in namespaces this test makes (a bridge in a hub namespace, which also
 holds the server and this process, and a veth per machine); no traffic leaves them. Every
