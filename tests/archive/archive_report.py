@@ -74,6 +74,20 @@ def lab_init(server, tool, home):
     server.psql(f"CREATE ROLE {OWNER} LOGIN CREATEROLE PASSWORD '{OWNER_PASSWORD}'")
     server.psql(f"CREATE DATABASE school OWNER {OWNER}")
     superuser = server.url("school", user=OWNER, password=OWNER_PASSWORD)
+    # Nowhere to keep the passwords: nothing is made, so no role is left with a lost password.
+    locked_home = os.path.join(home, "locked")
+    os.makedirs(locked_home, mode=0o555)
+    as_user = {}
+    if os.geteuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        as_user["preexec_fn"] = lambda: (os.setgid(nobody.pw_gid), os.setuid(nobody.pw_uid))
+    refused = subprocess.run([tool.report, "--db-init", superuser], capture_output=True, text=True,
+                             timeout=120, env=dict(tool.env, HOME=locked_home,
+                                                   XDG_CONFIG_HOME=os.path.join(locked_home, ".config")),
+                             **as_user)
+    check(refused.returncode == 1 and "не може да се създаде" in refused.stderr, refused.stderr)
+    check(server.psql("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'kvizbor%'").stdout.strip()
+          == "0", "roles made without a place for their passwords")
     first = tool.run("--db-init", superuser)
     check(OWNER_PASSWORD not in first.stdout + first.stderr, "the owner's password shown")
     check("[collect]\narchive = postgresql://kvizbor_collect@127.0.0.1:" in first.stdout,

@@ -168,16 +168,22 @@ QByteArray pgpass_field(const QString& value)
 
 Result<> initialise_lab_archive(const Archive_Address& superuser, QTextStream& out)
 {
-    const Result<Archive_Init> init = initialise_postgresql(superuser);
-    if (!init)
-        return Failure{init.reason()};
-    const QString home = QDir::homePath();
+    // Where the passwords go is made sure of first: a role made with a password that could not
+    // be kept would be locked until someone sets another.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/kvizbor");
     if (!QDir().mkpath(folder) ||
         !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ExeOwner))
         return Failure{QStringLiteral("%1: папката не може да се създаде").arg(folder)};
+    const QString pgpass =
+        qEnvironmentVariable("PGPASSFILE", QDir::homePath() + QStringLiteral("/.pgpass"));
+    if (const QFileInfo where(pgpass);
+        where.exists() ? !where.isWritable() : !QFileInfo(where.absolutePath()).isWritable())
+        return Failure{QStringLiteral("%1: не може да се пише").arg(pgpass)};
+    const Result<Archive_Init> init = initialise_postgresql(superuser);
+    if (!init)
+        return Failure{init.reason()};
     const QString password_file =
         QStringLiteral("%1/%2@%3-%4.password")
             .arg(folder, collect_role, QString(superuser.host).replace(u'/', u'_'),
@@ -200,8 +206,6 @@ Result<> initialise_lab_archive(const Archive_Address& superuser, QTextStream& o
                                           : QString());
     }
     if (!init->teacher_password.isEmpty()) {
-        const QString pgpass =
-            qEnvironmentVariable("PGPASSFILE", home + QStringLiteral("/.pgpass"));
         const QByteArray line =
             pgpass_field(superuser.host) + ':' + QByteArray::number(superuser.port) + ':' +
             pgpass_field(superuser.database) + ':' + pgpass_field(teacher_role) + ':' +
