@@ -1,0 +1,272 @@
+#include "lab_window.h"
+
+#include "lab/lab_feed.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kvizbor {
+namespace {
+
+// The view is read again this often, or less often when a read takes long: the archive may be a
+// school's server shared by many teachers, and reading it never takes more than a fifth of the
+// time.
+constexpr qint64 refresh_ms = 2000;
+constexpr qint64 busy_share = 5;
+
+const QColor attention_background(255, 228, 225); // a light red behind what needs the teacher
+const QColor done_background(226, 244, 226);
+const QColor silent_background(255, 243, 205);
+
+QString machines_header(Lab_Window::Column column)
+{
+    switch (column) {
+    case Lab_Window::machine: return QStringLiteral("Машина");
+    case Lab_Window::class_name: return QStringLiteral("Клас");
+    case Lab_Window::number: return QStringLiteral("№");
+    case Lab_Window::student: return QStringLiteral("Ученик");
+    case Lab_Window::registered: return QStringLiteral("Регистриран");
+    case Lab_Window::state: return QStringLiteral("Състояние");
+    case Lab_Window::result: return QStringLiteral("Резултат");
+    case Lab_Window::attempts: return QStringLiteral("Опити");
+    case Lab_Window::tampering: return QStringLiteral("Намеси");
+    case Lab_Window::heard: return QStringLiteral("Последна връзка");
+    case Lab_Window::column_count: break;
+    }
+    return {};
+}
+
+// Sets a cell's text and colour, keeping the item (and so the current cell and the selection).
+void set_cell(QTableWidget* table, int row, int column, const QString& text,
+              const QColor& background = {})
+{
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table->setItem(row, column, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
+    item->setBackground(background.isValid() ? QBrush(background) : QBrush());
+}
+
+QColor state_background(const Lab_Row& row)
+{
+    switch (row.state) {
+    case Lab_Row::State::broken_off:
+    case Lab_Row::State::damaged: return attention_background;
+    case Lab_Row::State::finished: return done_background;
+    default: return {};
+    }
+}
+
+QTableWidget* make_table(const QStringList& headers, const QString& object_name,
+                         const QString& accessible_name, QWidget* parent)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false); // Tab leaves the table, the arrows move in it
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setAccessibleName(accessible_name);
+    table->setObjectName(object_name);
+    return table;
+}
+
+QLabel* make_label(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+Lab_Window::Lab_Window(std::unique_ptr<Archive> archive, QDateTime lesson_start, Clock clock,
+                       QWidget* parent)
+    : QMainWindow(parent), archive_(std::move(archive)), lesson_start_(std::move(lesson_start)),
+      clock_(std::move(clock))
+{
+    build();
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &Lab_Window::refresh);
+    refresh();
+}
+
+Lab_Window::~Lab_Window() = default;
+
+void Lab_Window::build()
+{
+    setWindowTitle(QStringLiteral("Квизбор — изгледът на урока"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    const QDateTime now = clock_();
+    auto* lesson = new QLabel(
+        QStringLiteral("Урокът от %1 · архив %2")
+            .arg(lab_moment_text(lesson_start_, now), archive_->address().shown()),
+        central);
+    lesson->setTextFormat(Qt::PlainText);
+    lesson->setObjectName(QStringLiteral("lesson"));
+    counts_ = new QLabel(central);
+    counts_->setObjectName(QStringLiteral("counts"));
+    QFont bold = counts_->font();
+    bold.setBold(true);
+    counts_->setFont(bold);
+    layout->addWidget(lesson);
+    layout->addWidget(counts_);
+
+    QStringList headers;
+    for (int column = 0; column < column_count; ++column)
+        headers.append(machines_header(Column(column)));
+    machines_ = make_table(headers, QStringLiteral("machines"), QStringLiteral("Машините на урока"),
+                           central);
+    layout->addWidget(make_label(QStringLiteral("&Машините (Alt+1):"), machines_, central));
+    layout->addWidget(machines_, 3);
+
+    tampering_ = make_table({QStringLiteral("Кога"), QStringLiteral("Машина"),
+                             QStringLiteral("Файл"), QStringLiteral("Какво")},
+                            QStringLiteral("tampering"),
+                            QStringLiteral("Намеса във файловете с резултати"), central);
+    tampering_title_ = make_label({}, tampering_, central);
+    tampering_title_->setObjectName(QStringLiteral("tampering_title"));
+    QFont title = tampering_title_->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.25);
+    tampering_title_->setFont(title);
+    layout->addWidget(tampering_title_);
+    layout->addWidget(tampering_, 1);
+
+    status_ = new QLabel(central);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+    auto* keys = new QLabel(
+        QStringLiteral("F5 обновява сега · Alt+1 машините · Alt+2 намесите · Ctrl+Q изход"),
+        central);
+    layout->addWidget(keys);
+    setCentralWidget(central);
+
+    const auto add_key = [this](const QKeySequence& key, auto action) {
+        auto* shortcut = new QAction(this);
+        shortcut->setShortcut(key);
+        connect(shortcut, &QAction::triggered, this, action);
+        addAction(shortcut);
+    };
+    add_key(QKeySequence(Qt::Key_F5), [this] { refresh(); });
+    add_key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { machines_->setFocus(); });
+    add_key(QKeySequence(Qt::ALT | Qt::Key_2), [this] { tampering_->setFocus(); });
+    add_key(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    machines_->setFocus();
+}
+
+void Lab_Window::refresh()
+{
+    timer_.stop();
+    QElapsedTimer took;
+    took.start();
+    const QDateTime now = clock_();
+    const Result<Lab_View> view = read_lab_view(*archive_, lesson_start_, now);
+    if (view) {
+        show_view(*view, now);
+        shown_at_ = now;
+        status_->setText(QStringLiteral("Обновено в %1.").arg(lab_moment_text(now, now)));
+    } else {
+        // What was shown stays, and says how old it is.
+        status_->setText(
+            shown_at_.isValid()
+                ? QStringLiteral("Архивът не се чете: %1. Показаното е от %2.")
+                      .arg(view.reason(), lab_moment_text(shown_at_, now))
+                : QStringLiteral("Архивът не се чете: %1.").arg(view.reason()));
+    }
+    status_->setAccessibleName(status_->text());
+    schedule_next(took.elapsed());
+}
+
+void Lab_Window::schedule_next(qint64 took_ms)
+{
+    timer_.start(int(std::max(refresh_ms, took_ms * busy_share)));
+}
+
+void Lab_Window::show_view(const Lab_View& view, const QDateTime& now)
+{
+    show_machines(view, now);
+    show_tampering(view, now);
+}
+
+void Lab_Window::show_machines(const Lab_View& view, const QDateTime& now)
+{
+    // The current row follows its machine when a new machine comes in above it.
+    const QTableWidgetItem* current = machines_->currentItem();
+    const QString current_machine =
+        current ? machines_->item(current->row(), machine)->text() : QString();
+    const int current_column = current ? current->column() : 0;
+
+    int working = 0, finished = 0, broken_off = 0, silent = 0;
+    machines_->setRowCount(int(view.rows.size()));
+    for (int i = 0; i < int(view.rows.size()); ++i) {
+        const Lab_Row& row = view.rows[std::size_t(i)];
+        set_cell(machines_, i, machine, row.machine);
+        set_cell(machines_, i, class_name, row.class_name);
+        set_cell(machines_, i, number, row.number);
+        set_cell(machines_, i, student, row.name);
+        set_cell(machines_, i, registered, lab_moment_text(row.registered_at, now));
+        set_cell(machines_, i, state, lab_state_text(row), state_background(row));
+        set_cell(machines_, i, result, lab_result_text(row));
+        set_cell(machines_, i, attempts, row.attempts > 0 ? QString::number(row.attempts) : QString(),
+                 row.attempts > 1 ? silent_background : QColor());
+        set_cell(machines_, i, tampering, row.tampering > 0 ? QString::number(row.tampering) : QString(),
+                 row.tampering > 0 ? attention_background : QColor());
+        set_cell(machines_, i, heard, lab_heard_text(row, now),
+                 row.silent ? silent_background : QColor());
+        working += row.state == Lab_Row::State::working;
+        finished += row.state == Lab_Row::State::finished;
+        broken_off += row.state == Lab_Row::State::broken_off;
+        silent += row.silent;
+        if (row.machine == current_machine && machines_->currentRow() != i)
+            machines_->setCurrentCell(i, current_column);
+    }
+    if (!current && !view.rows.empty())
+        machines_->setCurrentCell(0, 0);
+    machines_->resizeColumnsToContents();
+    counts_->setText(QStringLiteral("Машини: %1 · работят: %2 · завършили: %3 · прекъснати: %4 · "
+                                    "без връзка: %5")
+                         .arg(view.rows.size())
+                         .arg(working)
+                         .arg(finished)
+                         .arg(broken_off)
+                         .arg(silent));
+}
+
+void Lab_Window::show_tampering(const Lab_View& view, const QDateTime& now)
+{
+    const int count = int(view.tampering.size());
+    tampering_->setRowCount(count);
+    for (int i = 0; i < count; ++i) {
+        const Tampering_Event& event = view.tampering[std::size_t(i)];
+        set_cell(tampering_, i, 0, lab_moment_text(event.time, now));
+        set_cell(tampering_, i, 1, event.machine);
+        set_cell(tampering_, i, 2, event.file);
+        set_cell(tampering_, i, 3, event.what);
+    }
+    tampering_->resizeColumnsToContents();
+    tampering_title_->setText(
+        count > 0 ? QStringLiteral("&Намеса във файловете с резултати (Alt+2): %1").arg(count)
+                  : QStringLiteral("&Намеса във файловете с резултати (Alt+2): няма"));
+    tampering_title_->setStyleSheet(count > 0 ? QStringLiteral("color: #b00000;") : QString());
+    tampering_->setAccessibleName(count > 0 ? QStringLiteral("Намеса във файловете с резултати: %1")
+                                                  .arg(count)
+                                            : QStringLiteral("Намеса във файловете с резултати: няма"));
+}
+
+} // namespace kvizbor
