@@ -1,7 +1,10 @@
 #include "report/statistics.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -133,6 +136,8 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
 {
     Test_Statistics stats;
     stats.test = test;
+    stats.title = test;
+    stats.finished_attempts.assign(finished.begin(), finished.end());
     stats.attempts = int(finished.size());
     stats.unfinished = unfinished;
     if (finished.empty())
@@ -236,21 +241,79 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
 
 std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts)
 {
-    struct Of_Test {
+    struct Version {
         std::vector<const Read_Attempt*> finished;
-        int unfinished = 0;
+        std::vector<const Read_Attempt*> unfinished;
+        std::vector<qint64> moments; // of the finished, sorted
     };
-    std::map<QString, Of_Test> tests;
+    // By code, then by number of questions.
+    std::map<QString, std::map<int, Version>> tests;
     for (const Read_Attempt& a : attempts) {
-        Of_Test& test = tests[a.test];
         if (a.finished)
-            test.finished.push_back(&a);
+            tests[a.test][a.question_count].finished.push_back(&a);
         else
-            ++test.unfinished;
+            tests[a.test];
     }
+    const auto moment = [](const Read_Attempt& a) {
+        return QDateTime(a.date, a.time, Qt::UTC).toSecsSinceEpoch();
+    };
+    for (auto& [code, versions] : tests) {
+        for (auto& [count, version] : versions) {
+            for (const Read_Attempt* a : version.finished)
+                version.moments.push_back(moment(*a));
+            std::sort(version.moments.begin(), version.moments.end());
+        }
+    }
+    for (const Read_Attempt& a : attempts) {
+        if (a.finished)
+            continue;
+        std::map<int, Version>& versions = tests[a.test];
+        if (versions.empty()) {
+            versions[0].unfinished.push_back(&a);
+            continue;
+        }
+        const qint64 at = moment(a);
+        const auto distance = [&](const Version& version) {
+            const auto next = std::lower_bound(version.moments.begin(), version.moments.end(), at);
+            qint64 nearest = std::numeric_limits<qint64>::max();
+            if (next != version.moments.end())
+                nearest = *next - at;
+            if (next != version.moments.begin())
+                nearest = std::min(nearest, at - *std::prev(next));
+            return nearest;
+        };
+        const bool fits_any = std::any_of(versions.begin(), versions.end(), [&](const auto& v) {
+            return v.first >= int(a.responses.size());
+        });
+        Version* nearest = nullptr;
+        qint64 nearest_distance = 0;
+        for (auto& [count, version] : versions) {
+            if (fits_any && count < int(a.responses.size()))
+                continue;
+            const qint64 d = distance(version);
+            if (!nearest || d < nearest_distance) {
+                nearest = &version;
+                nearest_distance = d;
+            }
+        }
+        nearest->unfinished.push_back(&a);
+    }
+
     std::vector<Test_Statistics> all;
-    for (const auto& [code, test] : tests)
-        all.push_back(test_statistics(code, test.finished, test.unfinished));
+    for (const auto& [code, versions] : tests) {
+        for (const auto& [count, version] : versions) {
+            Test_Statistics& stats = all.emplace_back(
+                test_statistics(code, version.finished, int(version.unfinished.size())));
+            stats.question_count = count;
+            if (versions.size() > 1) {
+                stats.title =
+                    QStringLiteral("%1 (%2 %3)")
+                        .arg(code, QString::number(count),
+                             count == 1 ? QStringLiteral("въпрос") : QStringLiteral("въпроса"));
+            }
+            stats.unfinished_attempts = version.unfinished;
+        }
+    }
     return all;
 }
 

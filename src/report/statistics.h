@@ -66,6 +66,10 @@ struct Question_Statistics {
 
 struct Test_Statistics {
     QString test;
+    int question_count = 0; // of its finished attempts; 0 without one
+    // What the report calls it: its code, and its number of questions where the code has other
+    // versions with another number.
+    QString title;
     int attempts = 0; // finished
     int unfinished = 0;
     int answer_count = 0;
@@ -77,14 +81,20 @@ struct Test_Statistics {
     Figure alpha; // Cronbach's, of the weighted scores of the questions weighing above 0
     Figure sem;   // sd × √(1 − alpha)
     std::vector<Question_Statistics> questions;
+    // The attempts it counts, in the order read; set by statistics_by_test.
+    std::vector<const Read_Attempt*> finished_attempts;
+    std::vector<const Read_Attempt*> unfinished_attempts;
 };
 
 // finished: the finished attempts of the test, all with the same number of question lines.
 Test_Statistics test_statistics(const QString& test, std::span<const Read_Attempt* const> finished,
                                 int unfinished);
 
-// The statistics of every test the attempts belong to, in the order of the test codes (a header
-// alone whose test is unknown counts under the empty code).
+// The statistics of every test the attempts belong to, a test being one code and one number of
+// questions, in the order of the codes and then of the numbers (a header alone whose test is
+// unknown counts under the empty code). An unfinished attempt counts under the version of its
+// code that it can belong to (as many questions as it has read, at least) with a finished
+// attempt nearest to it in time.
 std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts);
 
 } // namespace kvizbor

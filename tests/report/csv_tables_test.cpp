@@ -137,8 +137,10 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
         test::records_bytes(u',',
                             {QStringLiteral("Иван"), QStringLiteral("10а"), QStringLiteral("7")},
                             100, {{"0100", "0100", "1", 5}});
+    // The copy in b/ has a result line without its header after the attempt.
+    const QByteArray orphan = whole.mid(whole.indexOf('\n') + 1);
     test::Read read = test::read_files({{QStringLiteral("a/ZX_TEMA500.CSV"), whole},
-                                        {QStringLiteral("b/ZX_TEMA500.CSV"), "junk\r\n" + whole},
+                                        {QStringLiteral("b/ZX_TEMA500.CSV"), whole + orphan},
                                         {QStringLiteral("notes.txt"), "a shopping list\n"}});
     drop_repeated_attempts(read.attempts, read.problems);
     const std::vector<Test_Statistics> tests = statistics_by_test(read.attempts);
@@ -166,9 +168,9 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
     ASSERT_EQ(files.size(), 1) << page.toStdString();
     EXPECT_TRUE(files[0].startsWith(u"notes.txt: не е файл с резултати")) << files[0].toStdString();
     ASSERT_EQ(lines.size(), 1) << page.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(u"b/ZX_TEMA500.CSV:1: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"b/ZX_TEMA500.CSV:4: ")) << lines[0].toStdString();
     ASSERT_EQ(copies.size(), 1) << page.toStdString();
-    EXPECT_TRUE(copies[0].startsWith(u"b/ZX_TEMA500.CSV:2: същият опит"))
+    EXPECT_TRUE(copies[0].startsWith(u"b/ZX_TEMA500.CSV:1: същият опит"))
         << copies[0].toStdString();
 }
 

@@ -196,6 +196,55 @@ TEST(report_statistics, figures_the_attempts_do_not_define)
     EXPECT_TRUE(none.questions.empty());
 }
 
+// A test whose new version has another number of questions is another test, named so; each
+// attempt is finished or not by its own records, whatever the other version has.
+TEST(report_statistics, versions_of_a_test_with_other_question_counts)
+{
+    const Registered_Student student{QStringLiteral("Ученик"), QStringLiteral("9в"),
+                                     QStringLiteral("1")};
+    const auto questions = [](int count) {
+        return std::vector<Fixture_Question>(std::size_t(count), {"1000", "1000"});
+    };
+    const auto header = [](int year, int hour) {
+        return results_header_bytes(u',', QDate(year, 12, 22), QTime(hour, 0, 0), u"1234");
+    };
+    const QByteArray bytes =
+        header(2026, 9) + test::records_bytes(u',', student, 100, questions(5)) + header(2026, 10) +
+        header(2027, 9) + test::records_bytes(u',', student, 100, questions(6)) + header(2027, 10) +
+        test::records_bytes(u',', student, 100, questions(6)) + header(2027, 11);
+    const test::Read read = test::read_bytes(bytes);
+    ASSERT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
+    ASSERT_EQ(read.attempts.size(), 5u);
+    EXPECT_TRUE(read.attempts[0].finished);
+    EXPECT_EQ(read.attempts[0].question_count, 5);
+    EXPECT_TRUE(read.attempts[2].finished);
+    EXPECT_EQ(read.attempts[2].question_count, 6);
+
+    const std::vector<Test_Statistics> tests = statistics_by_test(read.attempts);
+    ASSERT_EQ(tests.size(), 2u);
+    const struct {
+        const char* title;
+        int question_count, finished, unfinished;
+    } expected_tests[] = {{"ZX_TEMA5 (5 въпроса)", 5, 1, 1}, {"ZX_TEMA5 (6 въпроса)", 6, 2, 1}};
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        EXPECT_EQ(tests[i].test, u"ZX_TEMA5");
+        EXPECT_EQ(tests[i].title, QString::fromUtf8(expected_tests[i].title));
+        EXPECT_EQ(tests[i].question_count, expected_tests[i].question_count);
+        EXPECT_EQ(tests[i].attempts, expected_tests[i].finished) << i;
+        EXPECT_EQ(tests[i].unfinished, expected_tests[i].unfinished) << i;
+        EXPECT_EQ(tests[i].questions.size(), std::size_t(expected_tests[i].question_count));
+    }
+    // Each header alone counts with the version of the finished attempt nearest to it.
+    EXPECT_EQ(tests[0].unfinished_attempts, std::vector{&read.attempts[1]});
+    EXPECT_EQ(tests[1].unfinished_attempts, std::vector{&read.attempts[4]});
+
+    // One version alone keeps the code as its name.
+    const std::vector<Test_Statistics> one =
+        statistics_by_test(std::span(read.attempts).subspan(2));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].title, u"ZX_TEMA5");
+}
+
 TEST(report_statistics, basic_figures)
 {
     const std::vector<double> values = {2, 4, 4, 4, 5, 5, 7, 9};

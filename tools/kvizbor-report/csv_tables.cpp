@@ -128,7 +128,7 @@ void tests_table(QIODevice& file, const Report& report)
 {
     Csv csv(file, "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem");
     for (const Test_Statistics& t : report.tests) {
-        csv.text(t.test).whole(t.attempts).whole(t.unfinished).figure(t.mean).figure(t.median);
+        csv.text(t.title).whole(t.attempts).whole(t.unfinished).figure(t.mean).figure(t.median);
         csv.figure(t.sd).figure(t.skewness).figure(t.kurtosis).figure(t.alpha).figure(t.sem);
         csv.end_row();
     }
@@ -141,7 +141,7 @@ void questions_table(QIODevice& file, const Report& report)
             "option3,option4,option5,option6,mean_seconds,median_seconds,aid_share,flags");
     for (const Test_Statistics& t : report.tests) {
         for (const Question_Statistics& q : t.questions) {
-            csv.text(t.test).whole(q.question).exact(q.weight).figure(q.facility).figure(q.sd);
+            csv.text(t.title).whole(q.question).exact(q.weight).figure(q.facility).figure(q.sd);
             csv.figure(q.discrimination).figure(q.efficiency).figure(q.no_answer);
             for (const Figure& option : q.options)
                 csv.figure(option);

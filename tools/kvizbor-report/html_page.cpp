@@ -442,10 +442,6 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
             return c < 0;
         return x.number.compare(y.number) < 0;
     };
-    std::map<QString, std::pair<std::vector<const Read_Attempt*>, std::vector<const Read_Attempt*>>>
-        of_test;
-    for (const Read_Attempt& a : report.attempts)
-        (a.finished ? of_test[a.test].first : of_test[a.test].second).push_back(&a);
 
     Page page;
     page.add(u"<!DOCTYPE html>\n<html lang=\"bg\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -469,18 +465,18 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
         for (std::size_t i = 0; i < report.tests.size(); ++i)
             page.add(QStringLiteral(" <a href=\"#test-%1\">%2</a>")
                          .arg(i + 1)
-                         .arg(escaped(test_title(report.tests[i].test))));
+                         .arg(escaped(test_title(report.tests[i].title))));
         page.add(u"</p></nav>\n");
     }
     if (report.tests.empty())
         page.add(u"<p>Няма прочетени опити.</p>\n");
     for (std::size_t i = 0; i < report.tests.size(); ++i) {
         const Test_Statistics& t = report.tests[i];
-        auto& [done, broken] = of_test[t.test];
+        std::vector<const Read_Attempt*> done = t.finished_attempts;
         std::sort(done.begin(), done.end(), by_class_and_name);
         page.add(QStringLiteral("<section class=\"test\" id=\"test-%1\">\n<h2>Тест %2</h2>\n")
                      .arg(i + 1)
-                     .arg(escaped(test_title(t.test))));
+                     .arg(escaped(test_title(t.title))));
         page.add(u"<div class=\"overview\"><div>");
         page.statistics(t);
         page.add(u"</div>");
@@ -496,7 +492,7 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
             page.facility_chart(t);
             page.time_chart(t);
         }
-        page.unfinished(broken);
+        page.unfinished(t.unfinished_attempts);
         page.add(u"</section>\n");
     }
     page.problems(report.problems);
