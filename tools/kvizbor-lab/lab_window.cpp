@@ -112,10 +112,10 @@ void Lab_Window::build()
     auto* layout = new QVBoxLayout(central);
 
     const QDateTime now = clock_();
-    auto* lesson = new QLabel(
-        QStringLiteral("Урокът от %1 · архив %2")
-            .arg(lab_moment_text(lesson_start_, now), archive_->address().shown()),
-        central);
+    auto* lesson =
+        new QLabel(QStringLiteral("Урокът от %1 · архив %2")
+                       .arg(lab_moment_text(lesson_start_, now), archive_->address().shown()),
+                   central);
     lesson->setTextFormat(Qt::PlainText);
     lesson->setObjectName(QStringLiteral("lesson"));
     counts_ = new QLabel(central);
@@ -183,11 +183,10 @@ void Lab_Window::refresh()
         status_->setText(QStringLiteral("Обновено в %1.").arg(lab_moment_text(now, now)));
     } else {
         // What was shown stays, and says how old it is.
-        status_->setText(
-            shown_at_.isValid()
-                ? QStringLiteral("Архивът не се чете: %1. Показаното е от %2.")
-                      .arg(view.reason(), lab_moment_text(shown_at_, now))
-                : QStringLiteral("Архивът не се чете: %1.").arg(view.reason()));
+        status_->setText(shown_at_.isValid()
+                             ? QStringLiteral("Архивът не се чете: %1. Показаното е от %2.")
+                                   .arg(view.reason(), lab_moment_text(shown_at_, now))
+                             : QStringLiteral("Архивът не се чете: %1.").arg(view.reason()));
     }
     status_->setAccessibleName(status_->text());
     schedule_next(took.elapsed());
@@ -223,9 +222,11 @@ void Lab_Window::show_machines(const Lab_View& view, const QDateTime& now)
         set_cell(machines_, i, registered, lab_moment_text(row.registered_at, now));
         set_cell(machines_, i, state, lab_state_text(row), state_background(row));
         set_cell(machines_, i, result, lab_result_text(row));
-        set_cell(machines_, i, attempts, row.attempts > 0 ? QString::number(row.attempts) : QString(),
+        set_cell(machines_, i, attempts,
+                 row.attempts > 0 ? QString::number(row.attempts) : QString(),
                  row.attempts > 1 ? silent_background : QColor());
-        set_cell(machines_, i, tampering, row.tampering > 0 ? QString::number(row.tampering) : QString(),
+        set_cell(machines_, i, tampering,
+                 row.tampering > 0 ? QString::number(row.tampering) : QString(),
                  row.tampering > 0 ? attention_background : QColor());
         set_cell(machines_, i, heard, lab_heard_text(row, now),
                  row.silent ? silent_background : QColor());
@@ -264,9 +265,9 @@ void Lab_Window::show_tampering(const Lab_View& view, const QDateTime& now)
         count > 0 ? QStringLiteral("&Намеса във файловете с резултати (Alt+2): %1").arg(count)
                   : QStringLiteral("&Намеса във файловете с резултати (Alt+2): няма"));
     tampering_title_->setStyleSheet(count > 0 ? QStringLiteral("color: #b00000;") : QString());
-    tampering_->setAccessibleName(count > 0 ? QStringLiteral("Намеса във файловете с резултати: %1")
-                                                  .arg(count)
-                                            : QStringLiteral("Намеса във файловете с резултати: няма"));
+    tampering_->setAccessibleName(
+        count > 0 ? QStringLiteral("Намеса във файловете с резултати: %1").arg(count)
+                  : QStringLiteral("Намеса във файловете с резултати: няма"));
 }
 
 } // namespace kvizbor

@@ -24,22 +24,23 @@ const QString usage_lines =
 
 const QString help_text =
     usage_lines +
-    QStringLiteral("Изгледът на урока: всяка машина на класната стая с ученика на последния ѝ\n"
-                   "опит, кога се е регистрирал, докъде е стигнал (работи, завършил с процент и\n"
-                   "оценка, прекъснат) и кога услугата kvizbor-collect на машината е обадила за\n"
-                   "последно, и намесите във файловете с резултати. Обновява се сам.\n"
-                   "\n"
-                   "  --db АРХИВ            архивът: файл SQLite (по подразбиране\n"
-                   "                        /var/lib/kvizbor/archive.sqlite) или\n"
-                   "                        postgresql://потребител@сървър:порт/база; паролата е\n"
-                   "                        в адреса или в ~/.pgpass\n"
-                   "  --lesson-start ЧАС    началото на урока, ЧЧ:ММ днес или ГГГГ-ММ-ДД ЧЧ:ММ;\n"
-                   "                        по подразбиране началото на днешния ден\n"
-                   "  -h, --help            извежда тази помощ\n"
-                   "  -v, --version         извежда версията\n"
-                   "\n"
-                   "Изход: 0 прозорецът е затворен, 1 архивът не се отваря, 2 грешен команден ред.\n"
-                   "Подробности: man kvizbor-lab.\n");
+    QStringLiteral(
+        "Изгледът на урока: всяка машина на класната стая с ученика на последния ѝ\n"
+        "опит, кога се е регистрирал, докъде е стигнал (работи, завършил с процент и\n"
+        "оценка, прекъснат) и кога услугата kvizbor-collect на машината е обадила за\n"
+        "последно, и намесите във файловете с резултати. Обновява се сам.\n"
+        "\n"
+        "  --db АРХИВ            архивът: файл SQLite (по подразбиране\n"
+        "                        /var/lib/kvizbor/archive.sqlite) или\n"
+        "                        postgresql://потребител@сървър:порт/база; паролата е\n"
+        "                        в адреса или в ~/.pgpass\n"
+        "  --lesson-start ЧАС    началото на урока, ЧЧ:ММ днес или ГГГГ-ММ-ДД ЧЧ:ММ;\n"
+        "                        по подразбиране началото на днешния ден\n"
+        "  -h, --help            извежда тази помощ\n"
+        "  -v, --version         извежда версията\n"
+        "\n"
+        "Изход: 0 прозорецът е затворен, 1 архивът не се отваря, 2 грешен команден ред.\n"
+        "Подробности: man kvizbor-lab.\n");
 
 QTextStream& err()
 {
@@ -49,8 +50,8 @@ QTextStream& err()
 
 int wrong_command_line(const QString& problem)
 {
-    err() << QStringLiteral("kvizbor-lab: ") << problem << u'\n'
-          << usage_lines << QStringLiteral("Помощ: kvizbor-lab --help\n");
+    err() << QStringLiteral("kvizbor-lab: ") << problem << u'\n' << usage_lines
+          << QStringLiteral("Помощ: kvizbor-lab --help\n");
     return Wrong_Command_Line;
 }
 
@@ -78,9 +79,9 @@ int run(QApplication& app)
     if (!parser.parse(QApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
         return wrong_command_line(
-            unknown.isEmpty()
-                ? QStringLiteral("неразбран команден ред: %1").arg(parser.errorText())
-                : QStringLiteral("непозната настройка: %1").arg(unknown.join(QStringLiteral(", "))));
+            unknown.isEmpty() ? QStringLiteral("неразбран команден ред: %1").arg(parser.errorText())
+                              : QStringLiteral("непозната настройка: %1")
+                                    .arg(unknown.join(QStringLiteral(", "))));
     }
     if (parser.isSet(help)) {
         QTextStream(stdout) << help_text;
@@ -91,8 +92,8 @@ int run(QApplication& app)
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return wrong_command_line(QStringLiteral("излишни думи: %1")
-                                      .arg(parser.positionalArguments().join(u' ')));
+        return wrong_command_line(
+            QStringLiteral("излишни думи: %1").arg(parser.positionalArguments().join(u' ')));
     const Result<QDateTime> lesson_start =
         parse_lesson_start(parser.value(lesson), QDateTime::currentDateTime());
     if (!lesson_start)

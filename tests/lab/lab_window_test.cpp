@@ -1,0 +1,145 @@
+// The real kvizbor-lab window, offscreen, over a SQLite archive filled as the collectors fill it.
+
+#include "lab_window.h"
+#include "lesson_archive.h"
+
+#include "support/qstring_printer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kvizbor {
+namespace {
+
+class lab_window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        Result<std::unique_ptr<Archive>> filled =
+            test::lesson_archive(folder_.filePath(QStringLiteral("archive.sqlite")), now_);
+        ASSERT_TRUE(filled) << filled.reason().toStdString();
+        collector_ = std::move(filled).value();
+        // The window reads the archive through a connection of its own, as the teacher's does.
+        Result<std::unique_ptr<Archive>> teacher =
+            Archive::open(collector_->address(), Archive::Mode::read_only);
+        ASSERT_TRUE(teacher) << teacher.reason().toStdString();
+        window_ = std::make_unique<Lab_Window>(std::move(teacher).value(), now_.addSecs(-3600),
+                                               [this] { return now_; });
+    }
+
+    QTableWidget* table(const char* name) const
+    {
+        auto* found = window_->findChild<QTableWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString label(const char* name) const
+    {
+        auto* found = window_->findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found ? found->text() : QString();
+    }
+
+    // Every row of a table as its cells joined by "|".
+    static std::vector<QString> rows(const QTableWidget* table)
+    {
+        std::vector<QString> rows;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells.append(table->item(r, c) ? table->item(r, c)->text() : QString());
+            rows.push_back(cells.join(u'|'));
+        }
+        return rows;
+    }
+
+    QTemporaryDir folder_;
+    QDateTime now_{QDate(2026, 12, 22), QTime(10, 0)};
+    std::unique_ptr<Archive> collector_;
+    std::unique_ptr<Lab_Window> window_;
+};
+
+TEST_F(lab_window, shows_every_machine_of_the_lesson_and_the_tampering)
+{
+    EXPECT_EQ(
+        rows(table("machines")),
+        (std::vector<QString>{
+            QStringLiteral(
+                "pc-1|10б|7|Иван Петров|09:05:00|завършил|85 % Много добър (5.00)|1||09:59:58"),
+            QStringLiteral("pc-2||||09:05:20|работи||1||09:59:59"),
+            QStringLiteral("pc-3||||09:05:10|прекъснат||1|1|09:59:55"),
+            QStringLiteral("pc-10||||09:25:00|работи||2||няма връзка от 09:58:00"),
+        }));
+    EXPECT_EQ(rows(table("tampering")),
+              (std::vector<QString>{QStringLiteral(
+                  "09:59:30|pc-3|/TEST/ZX_TEMA501.CSV|съкратен от 1234 на 800 байта")}));
+    EXPECT_EQ(label("counts"), QStringLiteral("Машини: 4 · работят: 2 · завършили: 1 · "
+                                              "прекъснати: 1 · без връзка: 1"));
+    EXPECT_TRUE(label("tampering_title").endsWith(QStringLiteral(": 1")));
+    EXPECT_TRUE(label("status").startsWith(QStringLiteral("Обновено в 10:00:00")));
+}
+
+TEST_F(lab_window, refreshes_itself_and_the_current_row_follows_its_machine)
+{
+    QTableWidget* machines = table("machines");
+    machines->setCurrentCell(2, Lab_Window::state); // pc-3
+    // pc-2's student finishes, and a machine that sorts first starts reporting.
+    const QByteArray pc_2 = test::lesson_header(now_.addSecs(-3600 + 320)) +
+                            test::lesson_records(QStringLiteral("10а"), QStringLiteral("3"),
+                                                 QStringLiteral("Петя Колева"), 60);
+    ASSERT_TRUE(test::store_file(*collector_, QStringLiteral("pc-2"), test::lesson_file, pc_2));
+    now_ = now_.addSecs(3);
+    for (const char* machine : {"pc-0", "pc-2"}) {
+        const Machine_Status status{QString::fromLatin1(machine),
+                                    now_.toUTC(),
+                                    {{test::lesson_file, Watched_File::State::finished}}};
+        ASSERT_TRUE(collector_->report_status(status));
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machines->rowCount() == 5; }, 20000));
+    ASSERT_EQ(machines->rowCount(), 5);
+    EXPECT_EQ(rows(machines)[0], QStringLiteral("pc-0|||||няма опит||||10:00:03"));
+    EXPECT_EQ(rows(machines)[2],
+              QStringLiteral("pc-2|10а|3|Петя Колева|09:05:20|завършил|60 % Среден (3.00)|1||"
+                             "10:00:03"));
+    EXPECT_EQ(machines->currentRow(), 3);
+    EXPECT_EQ(machines->item(machines->currentRow(), Lab_Window::machine)->text(),
+              QStringLiteral("pc-3"));
+    EXPECT_EQ(machines->currentColumn(), Lab_Window::state);
+}
+
+TEST_F(lab_window, keyboard_reaches_both_lists_and_they_have_names)
+{
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTableWidget* machines = table("machines");
+    QTableWidget* tampering = table("tampering");
+    QTest::keyClick(window_.get(), Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tampering->hasFocus(); }, 5000));
+    QTest::keyClick(window_.get(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machines->hasFocus(); }, 5000));
+    // Tab leaves the table for the next list instead of walking its cells.
+    QTest::keyClick(machines, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tampering->hasFocus(); }, 5000));
+    EXPECT_EQ(machines->accessibleName(), QStringLiteral("Машините на урока"));
+    EXPECT_EQ(tampering->accessibleName(), QStringLiteral("Намеса във файловете с резултати: 1"));
+}
+
+} // namespace
+} // namespace kvizbor
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
