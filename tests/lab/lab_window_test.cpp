@@ -26,10 +26,7 @@ protected:
         ASSERT_TRUE(filled) << filled.reason().toStdString();
         collector_ = std::move(filled).value();
         // The window reads the archive through a connection of its own, as the teacher's does.
-        Result<std::unique_ptr<Archive>> teacher =
-            Archive::open(collector_->address(), Archive::Mode::read_only);
-        ASSERT_TRUE(teacher) << teacher.reason().toStdString();
-        window_ = std::make_unique<Lab_Window>(std::move(teacher).value(), now_.addSecs(-3600),
+        window_ = std::make_unique<Lab_Window>(collector_->address(), now_.addSecs(-3600),
                                                [this] { return now_; });
     }
 
@@ -131,6 +128,28 @@ TEST_F(lab_window, keyboard_reaches_both_lists_and_they_have_names)
     EXPECT_TRUE(QTest::qWaitFor([&] { return tampering->hasFocus(); }, 5000));
     EXPECT_EQ(machines->accessibleName(), QStringLiteral("Машините на урока"));
     EXPECT_EQ(tampering->accessibleName(), QStringLiteral("Намеса във файловете с резултати: 1"));
+}
+
+TEST(lab_window_waiting, for_an_archive_not_made_yet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("archive.sqlite"));
+    const Result<Archive_Address> address = parse_archive_address(path);
+    ASSERT_TRUE(address);
+    const QDateTime now(QDate(2026, 12, 22), QTime(10, 0));
+    Lab_Window window(*address, now.addSecs(-3600), [&] { return now; });
+    auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+    auto* machines = window.findChild<QTableWidget*>(QStringLiteral("machines"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("10:00:00: архивът не се чете: ")))
+        << status->text().toStdString();
+    EXPECT_EQ(machines->rowCount(), 0);
+
+    // The collector makes the archive; the window opens it on its next read.
+    ASSERT_TRUE(test::lesson_archive(path, now));
+    window.refresh();
+    EXPECT_EQ(machines->rowCount(), 4);
+    EXPECT_EQ(status->text(), QStringLiteral("Обновено в 10:00:00."));
 }
 
 } // namespace

@@ -92,9 +92,9 @@ QLabel* make_label(const QString& text, QWidget* buddy, QWidget* parent)
 
 } // namespace
 
-Lab_Window::Lab_Window(std::unique_ptr<Archive> archive, QDateTime lesson_start, Clock clock,
+Lab_Window::Lab_Window(Archive_Address address, QDateTime lesson_start, Clock clock,
                        QWidget* parent)
-    : QMainWindow(parent), archive_(std::move(archive)), lesson_start_(std::move(lesson_start)),
+    : QMainWindow(parent), address_(std::move(address)), lesson_start_(std::move(lesson_start)),
       clock_(std::move(clock))
 {
     build();
@@ -112,10 +112,9 @@ void Lab_Window::build()
     auto* layout = new QVBoxLayout(central);
 
     const QDateTime now = clock_();
-    auto* lesson =
-        new QLabel(QStringLiteral("Урокът от %1 · архив %2")
-                       .arg(lab_moment_text(lesson_start_, now), archive_->address().shown()),
-                   central);
+    auto* lesson = new QLabel(QStringLiteral("Урокът от %1 · архив %2")
+                                  .arg(lab_moment_text(lesson_start_, now), address_.shown()),
+                              central);
     lesson->setTextFormat(Qt::PlainText);
     lesson->setObjectName(QStringLiteral("lesson"));
     counts_ = new QLabel(central);
@@ -149,6 +148,7 @@ void Lab_Window::build()
 
     status_ = new QLabel(central);
     status_->setObjectName(QStringLiteral("status"));
+    status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     layout->addWidget(status_);
     auto* keys = new QLabel(
@@ -176,20 +176,36 @@ void Lab_Window::refresh()
     QElapsedTimer took;
     took.start();
     const QDateTime now = clock_();
-    const Result<Lab_View> view = read_lab_view(*archive_, lesson_start_, now);
+    const Result<Lab_View> view = read(now);
     if (view) {
         show_view(*view, now);
         shown_at_ = now;
         status_->setText(QStringLiteral("Обновено в %1.").arg(lab_moment_text(now, now)));
     } else {
-        // What was shown stays, and says how old it is.
-        status_->setText(shown_at_.isValid()
-                             ? QStringLiteral("Архивът не се чете: %1. Показаното е от %2.")
-                                   .arg(view.reason(), lab_moment_text(shown_at_, now))
-                             : QStringLiteral("Архивът не се чете: %1.").arg(view.reason()));
+        // What was shown stays, and says how old it is; the next read tries again.
+        const QString when = lab_moment_text(now, now);
+        status_->setText(
+            shown_at_.isValid()
+                ? QStringLiteral("%1: архивът не се чете: %2. Показаното е от %3.")
+                      .arg(when, view.reason(), lab_moment_text(shown_at_, now))
+                : QStringLiteral("%1: архивът не се чете: %2.").arg(when, view.reason()));
     }
     status_->setAccessibleName(status_->text());
     schedule_next(took.elapsed());
+}
+
+Result<Lab_View> Lab_Window::read(const QDateTime& now)
+{
+    if (!archive_) {
+        Result<std::unique_ptr<Archive>> opened = Archive::open(address_, Archive::Mode::read_only);
+        if (!opened)
+            return Failure{opened.reason()};
+        archive_ = std::move(opened).value();
+    }
+    Result<Lab_View> view = read_lab_view(*archive_, lesson_start_, now);
+    if (!view)
+        archive_.reset(); // opened afresh next time, as a file replaced or a server restarted needs
+    return view;
 }
 
 void Lab_Window::schedule_next(qint64 took_ms)

@@ -38,7 +38,9 @@ public:
         column_count
     };
 
-    Lab_Window(std::unique_ptr<Archive> archive, QDateTime lesson_start,
+    // The archive is opened on the first refresh and again after it could not be: the view may
+    // be started before the collector made the archive or while the server is down.
+    Lab_Window(Archive_Address address, QDateTime lesson_start,
                Clock clock = &QDateTime::currentDateTime, QWidget* parent = nullptr);
     ~Lab_Window() override;
 
@@ -51,7 +53,9 @@ private:
     void show_machines(const Lab_View& view, const QDateTime& now);
     void show_tampering(const Lab_View& view, const QDateTime& now);
     void schedule_next(qint64 took_ms);
+    Result<Lab_View> read(const QDateTime& now);
 
+    const Archive_Address address_;
     std::unique_ptr<Archive> archive_;
     const QDateTime lesson_start_;
     const Clock clock_;
