@@ -18,27 +18,51 @@ struct Machine_Attempts {
     std::vector<QString> machine_of; // parallel to attempts
 };
 
-Machine_Attempts read_streams(std::span<const Archived_Stream> streams)
+QDateTime registered_at(const Read_Attempt& attempt)
+{
+    return QDateTime(attempt.date, attempt.time);
+}
+
+void read_bytes(QByteArrayView bytes, const QString& file, std::vector<Read_Attempt>& attempts)
+{
+    QByteArray data = bytes.toByteArray();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    std::vector<Read_Problem> problems; // the view shows a damaged attempt by its state alone
+    read_results(buffer, file, Reader_Options{}, attempts, problems);
+}
+
+// The end of a stream that holds the lesson's attempts: from the last header registered before
+// the lesson began. A file is appended to in the order of its machine's clock, so the attempts
+// before that header are older still, and a year's archive costs a refresh no more than a lesson.
+QByteArrayView lesson_part(QByteArrayView bytes, const QString& file, const QDateTime& lesson_start)
+{
+    const std::vector<Batch_Span> spans = split_batches(bytes);
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        if (span->kind != Batch_Span::Kind::header)
+            continue;
+        std::vector<Read_Attempt> header;
+        read_bytes(bytes.sliced(span->offset, span->size), file, header);
+        if (header.size() == 1 && registered_at(header.front()) < lesson_start)
+            return bytes.sliced(span->offset);
+    }
+    return bytes;
+}
+
+Machine_Attempts read_streams(std::span<const Archived_Stream> streams,
+                              const QDateTime& lesson_start)
 {
     Machine_Attempts read;
-    std::vector<Read_Problem> problems; // the view shows a damaged attempt by its state alone
     for (const Archived_Stream& stream : streams) {
         if (stream.machine.isEmpty())
             continue;
-        QByteArray bytes = stream.bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        read_results(buffer, stream.file, Reader_Options{}, read.attempts, problems);
+        read_bytes(lesson_part(stream.bytes, stream.file, lesson_start), stream.file,
+                   read.attempts);
         read.machine_of.resize(read.attempts.size(), stream.machine);
     }
     // Only marks the attempts in place, so machine_of stays parallel.
     group_attempts(read.attempts);
     return read;
-}
-
-QDateTime registered_at(const Read_Attempt& attempt)
-{
-    return QDateTime(attempt.date, attempt.time);
 }
 
 // Records came after its header, whole or not.
@@ -107,7 +131,7 @@ Lab_View lab_view(std::span<const Archived_Stream> streams,
         }
     }
 
-    const Machine_Attempts read = read_streams(streams);
+    const Machine_Attempts read = read_streams(streams, lesson_start);
     std::map<QString, const Read_Attempt*> latest;
     std::map<QString, std::set<QByteArray>> headers; // one attempt read from two branches is one
     for (std::size_t i = 0; i < read.attempts.size(); ++i) {

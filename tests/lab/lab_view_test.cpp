@@ -107,6 +107,12 @@ const std::vector<Row_Case>& row_cases()
          {stream("pc-1", header(QTime(9, 30, 5)))},
          {},
          {QStringLiteral("pc-1|регистриран||||09:30:05||1|няма връзка")}},
+        {"a file of many lessons: the lesson's attempts alone",
+         {stream("pc-1", header(QTime(7, 0, 0)) + records("9а", "1", "Стара Ученичка", 99) +
+                             header(QTime(8, 10, 0)) + records("10б", "7", "Иван Петров", 85) +
+                             header(QTime(9, 30, 5)))},
+         {heard("pc-1", 1, State::running)},
+         {QStringLiteral("pc-1|работи||||09:30:05||2|09:39:59")}},
         {"heard from but nothing registered",
          {},
          {heard("pc-1", 3, State::idle)},
