@@ -27,8 +27,6 @@ namespace {
 
 // "KVZR" in the header of the database file tells an archive from any other SQLite database.
 constexpr qint64 application_id = 0x4B565A52;
-// How long a writer waits for another one to finish before it gives up and says who it is.
-constexpr int busy_timeout_ms = 20000;
 
 QString why(const QSqlError& error)
 {
@@ -188,8 +186,9 @@ Result<Archive_Address> parse_archive_address(const QString& path_or_url,
     return address;
 }
 
-Archive::Archive(Archive_Address address, std::unique_ptr<Connection> connection)
-    : address_(std::move(address)), connection_(std::move(connection))
+Archive::Archive(Archive_Address address, std::unique_ptr<Connection> connection,
+                 std::chrono::seconds wait)
+    : address_(std::move(address)), wait_(wait), connection_(std::move(connection))
 {
 }
 
@@ -300,7 +299,8 @@ Result<> check_postgresql(QSqlDatabase& db, const QString& shown)
 
 } // namespace
 
-Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, Mode mode)
+Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, Mode mode,
+                                               std::chrono::seconds wait)
 {
     auto connection = std::make_unique<Connection>();
     connection->name =
@@ -314,8 +314,12 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
             return Failure{QStringLiteral("%1: архивът не съществува").arg(shown)};
         if (info.exists() && !info.isFile())
             return Failure{QStringLiteral("%1: не е файл").arg(shown)};
+        // A file the user may only read is read; may_store() then says so.
+        if (info.exists() && !info.isWritable())
+            mode = Mode::read_only;
     }
-    std::unique_ptr<Archive> archive(new Archive(address, std::move(connection)));
+    std::unique_ptr<Archive> archive(new Archive(address, std::move(connection), wait));
+    archive->mode_ = mode;
     QSqlDatabase db = QSqlDatabase::addDatabase(
         sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), archive->connection_->name);
     if (!db.isValid()) {
@@ -326,7 +330,7 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
     if (sqlite) {
         db.setDatabaseName(address.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
-                                 .arg(busy_timeout_ms)
+                                 .arg(std::chrono::milliseconds(wait).count())
                                  .arg(mode == Mode::read_only
                                           ? QStringLiteral(";QSQLITE_OPEN_READONLY")
                                           : QString()));
@@ -354,7 +358,8 @@ namespace {
 // One transaction around work, ended by COMMIT or, on any failure, ROLLBACK. Storing is
 // idempotent, so a transaction cut off by a lost connection is simply run again.
 template <typename Work>
-Result<> in_transaction(QSqlDatabase& db, Dialect dialect, const QString& path, Work&& work)
+Result<> in_transaction(QSqlDatabase& db, Dialect dialect, const QString& path,
+                        std::chrono::seconds wait, Work&& work)
 {
     QSqlQuery query(db);
     // IMMEDIATE: an SQLite writer takes the write lock at once, where the busy timeout waits.
@@ -367,11 +372,11 @@ Result<> in_transaction(QSqlDatabase& db, Dialect dialect, const QString& path, 
                 holders.isEmpty()
                     ? QStringLiteral("архивът се записва от друга програма и след %1 s още не е "
                                      "свободен; опитайте отново, когато тя свърши")
-                          .arg(busy_timeout_ms / 1000)
+                          .arg(wait.count())
                     : QStringLiteral("архивът се записва от %1 и след %2 s още не е свободен; "
                                      "опитайте отново, когато тя свърши")
                           .arg(holders.join(QStringLiteral(", ")))
-                          .arg(busy_timeout_ms / 1000)};
+                          .arg(wait.count())};
         }
         if (dialect == Dialect::postgresql)
             db.close(); // opened again on the next call: the server may be back
@@ -406,7 +411,7 @@ Result<std::vector<bool>> Archive::store(std::span<const Archived_Batch> batches
     std::vector<bool> added(batches.size(), false);
     const QString now = time_text(QDateTime::currentDateTimeUtc());
     const Result<> stored =
-        in_transaction(db, connection_->dialect, address_.path, [&]() -> Result<> {
+        in_transaction(db, connection_->dialect, address_.path, wait_, [&]() -> Result<> {
             QSqlQuery insert(db);
             // No conflict target: DO NOTHING then needs no right to read the table.
             if (!insert.prepare(
@@ -441,7 +446,7 @@ Result<> Archive::record(const Tampering_Event& event)
     QSqlDatabase db = connection_->db();
     if (Result<> open = reopened(db); !open)
         return open;
-    return in_transaction(db, connection_->dialect, address_.path, [&]() -> Result<> {
+    return in_transaction(db, connection_->dialect, address_.path, wait_, [&]() -> Result<> {
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral("INSERT INTO %1 (machine, file, seen_at, what) VALUES (?, ?, "
                                       "?, ?) ON CONFLICT DO NOTHING")
@@ -461,7 +466,7 @@ Result<> Archive::report_status(const Machine_Status& status)
     QSqlDatabase db = connection_->db();
     if (Result<> open = reopened(db); !open)
         return open;
-    return in_transaction(db, connection_->dialect, address_.path, [&]() -> Result<> {
+    return in_transaction(db, connection_->dialect, address_.path, wait_, [&]() -> Result<> {
         QSqlQuery insert(db);
         insert.prepare(
             QStringLiteral("INSERT INTO %1 (machine, heard_at, file, state) VALUES (?, ?, "
@@ -501,6 +506,19 @@ Result<QSqlQuery> select(QSqlDatabase& db, const QString& statement)
 }
 
 } // namespace
+
+Result<bool> Archive::may_store()
+{
+    if (connection_->dialect == Dialect::sqlite)
+        return mode_ == Mode::read_write;
+    QSqlDatabase db = connection_->db();
+    Result<QSqlQuery> selected =
+        select(db, QStringLiteral("SELECT has_table_privilege('%1', 'INSERT')")
+                       .arg(connection_->table("batches")));
+    if (!selected)
+        return Failure{selected.reason()};
+    return selected.value().next() && selected.value().value(0).toBool();
+}
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {

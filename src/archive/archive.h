@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <vector>
@@ -123,13 +124,29 @@ struct Archived_Stream {
 // file and its longer copy share their common batches; a branch is a stream of its own.
 std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> batches);
 
+// A line of a results file that differs from the same line of its archived stream.
+struct Line_Difference {
+    qint64 line = 0;  // from 1
+    QString archived; // null: the archive holds no such line
+    QString in_file;  // null: the file has no such line
+
+    friend bool operator==(const Line_Difference&, const Line_Difference&) = default;
+};
+
+// Line by line, in Windows-1251 as both hold them; nothing when the file is what was archived.
+std::vector<Line_Difference> differing_lines(QByteArrayView archived, QByteArrayView file);
+
 class Archive {
 public:
     enum class Mode { read_only, read_write };
 
-    // Opens the archive; read_write creates a missing SQLite file and its schema. The reason
-    // says in Bulgarian what is wrong and where.
-    static Result<std::unique_ptr<Archive>> open(const Archive_Address& address, Mode mode);
+    // Opens the archive; read_write creates a missing SQLite file and its schema (and opens one
+    // the user may only read for reading). A writer
+    // waits up to `wait` for another one to finish. The reason says in Bulgarian what is wrong
+    // and where.
+    static Result<std::unique_ptr<Archive>>
+    open(const Archive_Address& address, Mode mode,
+         std::chrono::seconds wait = std::chrono::seconds(20));
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -139,6 +156,9 @@ public:
     Result<std::vector<bool>> store(std::span<const Archived_Batch> batches);
     Result<> record(const Tampering_Event& event);
     Result<> report_status(const Machine_Status& status);
+    // Whether this connection may store: a role that only reads, or an SQLite file the user
+    // may only read, may not.
+    Result<bool> may_store();
 
     // The teacher's side: everything, in the order stored.
     Result<std::vector<Archived_Batch>> batches();
@@ -149,9 +169,12 @@ public:
 
 private:
     struct Connection;
-    Archive(Archive_Address address, std::unique_ptr<Connection> connection);
+    Archive(Archive_Address address, std::unique_ptr<Connection> connection,
+            std::chrono::seconds wait);
 
     Archive_Address address_;
+    std::chrono::seconds wait_;
+    Mode mode_ = Mode::read_write;
     std::unique_ptr<Connection> connection_;
 };
 

@@ -21,6 +21,8 @@
 namespace kvizbor {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QByteArray header(QChar separator = u',', QTime time = QTime(9, 30, 5))
 {
     return results_header_bytes(separator, QDate(2026, 12, 22), time, u"3142");
@@ -129,6 +131,49 @@ TEST(archive_split, chains_hash_the_file_up_to_the_end_of_each_batch)
                   QCryptographicHash::hash(bytes.first(end), QCryptographicHash::Sha256));
         EXPECT_EQ(b.previous_chain, previous);
         previous = b.key.chain;
+    }
+}
+
+TEST(archive_compare, the_lines_a_file_changed)
+{
+    const QByteArray archived = header() + records(QStringLiteral("Петров"));
+    const std::vector<QByteArrayView> lines = [&] {
+        std::vector<QByteArrayView> l;
+        for (qsizetype start = 0, end; (end = archived.indexOf("\r\n", start)) >= 0;
+             start = end + 2)
+            l.push_back(QByteArrayView(archived).sliced(start, end - start));
+        return l;
+    }();
+    const QString summary = from_1251(lines[1]);
+    QByteArray better = archived;
+    better.replace(to_1251(u"Добър (4.00)"), to_1251(u"Отличен (6.00)"));
+    struct Case {
+        const char* what;
+        QByteArray file;
+        std::vector<Line_Difference> expected;
+    };
+    const Case cases[] = {
+        {"the same", archived, {}},
+        {"a grade changed",
+         better,
+         {{2, summary, QString(summary).replace(u"Добър (4.00)"_s, u"Отличен (6.00)"_s)}}},
+        {"cut short inside a line",
+         archived.first(archived.size() - 4),
+         {{qint64(lines.size()), from_1251(lines.back()), from_1251(lines.back().chopped(2))}}},
+        {"a line appended", archived + "x\r\n", {{qint64(lines.size() + 1), QString(), u"x"_s}}},
+        {"emptied", QByteArray(),
+         [&] {
+             std::vector<Line_Difference> all;
+             for (std::size_t i = 0; i < lines.size(); ++i)
+                 all.push_back({qint64(i + 1), from_1251(lines[i]), QString()});
+             return all;
+         }()},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Line_Difference> found = differing_lines(archived, c.file);
+        EXPECT_EQ(found, c.expected) << c.what;
+        for (const Line_Difference& d : found)
+            EXPECT_EQ(d.archived.isNull(), qsizetype(d.line) > qsizetype(lines.size())) << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 and however often; the report from the archive alone is the report from the files; a database
 that is damaged or not an archive is reported and left byte for byte as it was."""
 import argparse
+import hashlib
 import os
 import shutil
 import sqlite3
@@ -70,18 +71,21 @@ def main():
     check("0 нови" in again.stdout, f"the header alone read again: {again.stdout}")
 
     with sqlite3.connect(archive) as db:
-        check(db.execute("SELECT count(*) FROM attempts").fetchone()[0] == 4, "four attempts kept")
-        check(db.execute("SELECT count(*) FROM attempts WHERE finished = 1").fetchone()[0] == 4,
-              "all four finished")
-        check(db.execute("SELECT count(*) FROM responses").fetchone()[0] == 4 * 21, "21 responses each")
-        argument = db.execute("SELECT r.argument FROM responses r JOIN attempts a ON a.id = r.attempt "
-                              "WHERE a.file LIKE '%results_csv_bank_order.CSV' AND r.question = 1").fetchone()[0]
-        check(argument == "по закона за поглъщането\nA v B", f"the argument: {argument!r}")
+        # The bytes as the files hold them: the argument of two lines with its CR LF, and every
+        # file whole up to its end.
+        argument = "по закона за поглъщането\r\nA v B\r\n".encode("cp1251")
+        check(db.execute("SELECT count(*) FROM batches WHERE instr(bytes, ?) > 0",
+                         (argument,)).fetchone()[0] == 1, "the argument kept as written")
+        chains = {row[0] for row in db.execute("SELECT chain FROM batches")}
+        for name in os.listdir(copy):
+            check(hashlib.sha256(read(os.path.join(copy, name))).digest() in chains,
+                  f"{name} archived whole")
         check(db.execute("PRAGMA application_id").fetchone()[0] == 0x4B565A52, "application id")
 
     # The report from the archive alone is the report of everything read.
     alone = run(options.report, "--db", archive, "-o", os.path.join(work, "from-archive"))
-    check(alone.returncode == 0, f"report from the archive: {alone.stderr}")
+    check(alone.returncode == 0 and "Опити: 4 (завършени 4, незавършени 0)" in alone.stdout,
+          f"report from the archive: {alone.stdout} {alone.stderr}")
     everything = run(options.report, lesson, os.path.join(copy, "ZX_TEMA507.CSV"), "-o", os.path.join(work, "everything"))
     check(everything.returncode == 0, everything.stderr)
     for table in TABLES:
@@ -106,10 +110,10 @@ def main():
         for name in (("short", "whole") if order == "cut first" else ("whole", "short")):
             done = run(options.report, "--db", cut_archive, os.path.join(folder, name), "-o", os.path.join(folder, "r"))
             check(done.returncode == 0, f"{what}: {name}: {done.stderr}")
-        if cut == 40:
-            with sqlite3.connect(cut_archive) as db:
-                check(db.execute("SELECT count(*), sum(finished) FROM attempts").fetchone() == (1, 1),
-                      f"{what}: the archive keeps the whole attempt alone")
+        with sqlite3.connect(cut_archive) as db:
+            check(db.execute("SELECT count(*) FROM batches WHERE chain = ?",
+                             (hashlib.sha256(whole_bytes).digest(),)).fetchone()[0] == 1,
+                  f"{what}: the archive keeps the whole attempt")
         alone = run(options.report, "--db", cut_archive, "-o", os.path.join(folder, "from-archive"))
         check(alone.returncode == 0 and "Опити: 1 (завършени 1, незавършени 0)" in alone.stdout,
               f"{what}: the report from the archive: {alone.stdout} {alone.stderr}")
