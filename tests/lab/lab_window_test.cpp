@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@ protected:
         // The window reads the archive through a connection of its own, as the teacher's does.
         window_ = std::make_unique<Lab_Window>(collector_->address(), now_.addSecs(-3600),
                                                [this] { return now_; });
+        ASSERT_TRUE(QSignalSpy(window_.get(), &Lab_Window::refreshed).wait(20000));
     }
 
     QTableWidget* table(const char* name) const
@@ -139,6 +141,8 @@ TEST(lab_window_waiting, for_an_archive_not_made_yet)
     ASSERT_TRUE(address);
     const QDateTime now(QDate(2026, 12, 22), QTime(10, 0));
     Lab_Window window(*address, now.addSecs(-3600), [&] { return now; });
+    QSignalSpy refreshed(&window, &Lab_Window::refreshed);
+    ASSERT_TRUE(refreshed.wait(20000));
     auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
     auto* machines = window.findChild<QTableWidget*>(QStringLiteral("machines"));
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("10:00:00: архивът не се чете: ")))
@@ -148,6 +152,7 @@ TEST(lab_window_waiting, for_an_archive_not_made_yet)
     // The collector makes the archive; the window opens it on its next read.
     ASSERT_TRUE(test::lesson_archive(path, now));
     window.refresh();
+    ASSERT_TRUE(refreshed.wait(20000));
     EXPECT_EQ(machines->rowCount(), 4);
     EXPECT_EQ(status->text(), QStringLiteral("Обновено в 10:00:00."));
 }

@@ -1,7 +1,5 @@
 #include "lab_window.h"
 
-#include "lab/lab_feed.h"
-
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,16 +92,26 @@ QLabel* make_label(const QString& text, QWidget* buddy, QWidget* parent)
 
 Lab_Window::Lab_Window(Archive_Address address, QDateTime lesson_start, Clock clock,
                        QWidget* parent)
-    : QMainWindow(parent), address_(std::move(address)), lesson_start_(std::move(lesson_start)),
+    : QMainWindow(parent), archive_shown_(address.shown()), lesson_start_(std::move(lesson_start)),
       clock_(std::move(clock))
 {
     build();
+    reader_ = new Lab_Reader(std::move(address), lesson_start_);
+    reader_->moveToThread(&reader_thread_);
+    connect(&reader_thread_, &QThread::finished, reader_, &QObject::deleteLater);
+    connect(reader_, &Lab_Reader::view_read, this, &Lab_Window::view_read);
+    connect(reader_, &Lab_Reader::read_failed, this, &Lab_Window::read_failed);
+    reader_thread_.start();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &Lab_Window::refresh);
     refresh();
 }
 
-Lab_Window::~Lab_Window() = default;
+Lab_Window::~Lab_Window()
+{
+    reader_thread_.quit();
+    reader_thread_.wait();
+}
 
 void Lab_Window::build()
 {
@@ -113,7 +121,7 @@ void Lab_Window::build()
 
     const QDateTime now = clock_();
     auto* lesson = new QLabel(QStringLiteral("Урокът от %1 · архив %2")
-                                  .arg(lab_moment_text(lesson_start_, now), address_.shown()),
+                                  .arg(lab_moment_text(lesson_start_, now), archive_shown_),
                               central);
     lesson->setTextFormat(Qt::PlainText);
     lesson->setObjectName(QStringLiteral("lesson"));
@@ -172,45 +180,39 @@ void Lab_Window::build()
 
 void Lab_Window::refresh()
 {
+    if (reading_)
+        return;
     timer_.stop();
-    QElapsedTimer took;
-    took.start();
-    const QDateTime now = clock_();
-    const Result<Lab_View> view = read(now);
-    if (view) {
-        show_view(*view, now);
-        shown_at_ = now;
-        status_->setText(QStringLiteral("Обновено в %1.").arg(lab_moment_text(now, now)));
-    } else {
-        // What was shown stays, and says how old it is; the next read tries again.
-        const QString when = lab_moment_text(now, now);
-        status_->setText(
-            shown_at_.isValid()
-                ? QStringLiteral("%1: архивът не се чете: %2. Показаното е от %3.")
-                      .arg(when, view.reason(), lab_moment_text(shown_at_, now))
-                : QStringLiteral("%1: архивът не се чете: %2.").arg(when, view.reason()));
-    }
+    reading_ = true;
+    read_took_.start();
+    QMetaObject::invokeMethod(reader_, [reader = reader_, now = clock_()] { reader->read(now); });
+}
+
+void Lab_Window::view_read(const Lab_View& view, const QDateTime& now)
+{
+    show_view(view, now);
+    shown_at_ = now;
+    status_->setText(QStringLiteral("Обновено в %1.").arg(lab_moment_text(now, now)));
+    read_done();
+}
+
+void Lab_Window::read_failed(const QString& reason, const QDateTime& now)
+{
+    // What was shown stays, and says how old it is; the next read tries again.
+    const QString when = lab_moment_text(now, now);
+    status_->setText(shown_at_.isValid()
+                         ? QStringLiteral("%1: архивът не се чете: %2. Показаното е от %3.")
+                               .arg(when, reason, lab_moment_text(shown_at_, now))
+                         : QStringLiteral("%1: архивът не се чете: %2.").arg(when, reason));
+    read_done();
+}
+
+void Lab_Window::read_done()
+{
     status_->setAccessibleName(status_->text());
-    schedule_next(took.elapsed());
-}
-
-Result<Lab_View> Lab_Window::read(const QDateTime& now)
-{
-    if (!archive_) {
-        Result<std::unique_ptr<Archive>> opened = Archive::open(address_, Archive::Mode::read_only);
-        if (!opened)
-            return Failure{opened.reason()};
-        archive_ = std::move(opened).value();
-    }
-    Result<Lab_View> view = read_lab_view(*archive_, lesson_start_, now);
-    if (!view)
-        archive_.reset(); // opened afresh next time, as a file replaced or a server restarted needs
-    return view;
-}
-
-void Lab_Window::schedule_next(qint64 took_ms)
-{
-    timer_.start(int(std::max(refresh_ms, took_ms * busy_share)));
+    reading_ = false;
+    timer_.start(int(std::max(refresh_ms, read_took_.elapsed() * busy_share)));
+    Q_EMIT refreshed();
 }
 
 void Lab_Window::show_view(const Lab_View& view, const QDateTime& now)

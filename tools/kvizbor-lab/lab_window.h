@@ -3,11 +3,13 @@
 // read again from the archive every few seconds. Thin: the rows and their texts are src/lab's.
 
 #include "archive/archive.h"
+#include "lab/lab_reader.h"
 #include "lab/lab_view.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -38,29 +40,34 @@ public:
         column_count
     };
 
-    // The archive is opened on the first refresh and again after it could not be: the view may
-    // be started before the collector made the archive or while the server is down.
+    // The archive is read on a thread of its own (see Lab_Reader).
     Lab_Window(Archive_Address address, QDateTime lesson_start,
                Clock clock = &QDateTime::currentDateTime, QWidget* parent = nullptr);
     ~Lab_Window() override;
 
-    // Reads the archive again and shows what it holds now; the timer calls it too.
+    // Asks for the archive to be read again now (the timer asks every few seconds); refreshed
+    // follows once the answer is shown. A read already under way is the one answered.
     void refresh();
+    Q_SIGNAL void refreshed();
 
 private:
     void build();
     void show_view(const Lab_View& view, const QDateTime& now);
     void show_machines(const Lab_View& view, const QDateTime& now);
     void show_tampering(const Lab_View& view, const QDateTime& now);
-    void schedule_next(qint64 took_ms);
-    Result<Lab_View> read(const QDateTime& now);
+    void view_read(const Lab_View& view, const QDateTime& now);
+    void read_failed(const QString& reason, const QDateTime& now);
+    void read_done();
 
-    const Archive_Address address_;
-    std::unique_ptr<Archive> archive_;
+    const QString archive_shown_;
     const QDateTime lesson_start_;
     const Clock clock_;
     QDateTime shown_at_; // of the view on screen; invalid before the first read
 
+    QThread reader_thread_;
+    Lab_Reader* reader_ = nullptr; // lives in reader_thread_, deleted when it ends
+    bool reading_ = false;
+    QElapsedTimer read_took_;
     QTimer timer_;
     QLabel* counts_ = nullptr;
     QLabel* status_ = nullptr;
