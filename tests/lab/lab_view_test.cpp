@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace kvizbor {
@@ -146,6 +147,11 @@ const std::vector<Row_Case>& row_cases()
           QStringLiteral("pc-10|работи||||09:31:00||1|09:40:00")}},
     };
     return cases;
+}
+
+void PrintTo(const Row_Case& c, std::ostream* stream)
+{
+    *stream << c.name;
 }
 
 class lab_rows : public testing::TestWithParam<Row_Case> {};

@@ -3,6 +3,8 @@
 #include "lab_window.h"
 #include "lesson_archive.h"
 
+#include "archive/archive_init.h"
+
 #include "support/qstring_printer.h"
 
 #include <QApplication>
@@ -14,21 +16,58 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace kvizbor {
 namespace {
 
+enum class Database { sqlite, postgresql };
+
+const char* database_name(Database database)
+{
+    return database == Database::sqlite ? "sqlite" : "postgresql";
+}
+
+void PrintTo(Database database, std::ostream* stream)
+{
+    *stream << database_name(database);
+}
+
+// The test server's superuser over its socket (trusted), with a database of the tests' own.
+QString server_url()
+{
+    return qEnvironmentVariable("KVIZBOR_TEST_PG_URL");
+}
+
 class lab_window : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { open_lesson(Database::sqlite); }
+
+    // The lesson stored by the collectors' side, the window reading it as the teacher does.
+    void open_lesson(Database database)
     {
         ASSERT_TRUE(folder_.isValid());
-        Result<std::unique_ptr<Archive>> filled =
-            test::lesson_archive(folder_.filePath(QStringLiteral("archive.sqlite")), now_);
+        Archive_Address collector, teacher;
+        if (database == Database::sqlite) {
+            collector.path = folder_.filePath(QStringLiteral("archive.sqlite"));
+            teacher = collector;
+        } else {
+            if (server_url().isEmpty())
+                GTEST_SKIP() << "no test PostgreSQL server (KVIZBOR_TEST_PG_URL)";
+            const Result<Archive_Address> superuser = parse_archive_address(server_url());
+            ASSERT_TRUE(superuser) << superuser.reason().toStdString();
+            const Result<Archive_Init> init = initialise_postgresql(*superuser);
+            ASSERT_TRUE(init) << init.reason().toStdString();
+            collector = teacher = *superuser;
+            collector.user = collect_role;
+            teacher.user = teacher_role;
+        }
+        Result<std::unique_ptr<Archive>> filled = test::lesson_archive(collector, now_);
         ASSERT_TRUE(filled) << filled.reason().toStdString();
         collector_ = std::move(filled).value();
-        // The window reads the archive through a connection of its own, as the teacher's does.
-        window_ = std::make_unique<Lab_Window>(collector_->address(), now_.addSecs(-3600),
-                                               [this] { return now_; });
+        window_ =
+            std::make_unique<Lab_Window>(teacher, now_.addSecs(-3600), [this] { return now_; });
         ASSERT_TRUE(QSignalSpy(window_.get(), &Lab_Window::refreshed).wait(20000));
     }
 
@@ -65,7 +104,14 @@ protected:
     std::unique_ptr<Lab_Window> window_;
 };
 
-TEST_F(lab_window, shows_every_machine_of_the_lesson_and_the_tampering)
+// The same view from either database; in PostgreSQL the collectors' role only inserts and the
+// teacher's only reads.
+class lab_window_over : public lab_window, public testing::WithParamInterface<Database> {
+protected:
+    void SetUp() override { open_lesson(GetParam()); }
+};
+
+TEST_P(lab_window_over, shows_every_machine_of_the_lesson_and_the_tampering)
 {
     EXPECT_EQ(
         rows(table("machines")),
@@ -84,6 +130,11 @@ TEST_F(lab_window, shows_every_machine_of_the_lesson_and_the_tampering)
     EXPECT_TRUE(label("tampering_title").endsWith(QStringLiteral(": 1")));
     EXPECT_TRUE(label("status").startsWith(QStringLiteral("Обновено в 10:00:00")));
 }
+
+INSTANTIATE_TEST_SUITE_P(, lab_window_over, testing::Values(Database::sqlite, Database::postgresql),
+                         [](const testing::TestParamInfo<Database>& database) {
+                             return std::string(database_name(database.param));
+                         });
 
 TEST_F(lab_window, refreshes_itself_and_the_current_row_follows_its_machine)
 {
@@ -150,7 +201,7 @@ TEST(lab_window_waiting, for_an_archive_not_made_yet)
     EXPECT_EQ(machines->rowCount(), 0);
 
     // The collector makes the archive; the window opens it on its next read.
-    ASSERT_TRUE(test::lesson_archive(path, now));
+    ASSERT_TRUE(test::lesson_archive(*address, now));
     window.refresh();
     ASSERT_TRUE(refreshed.wait(20000));
     EXPECT_EQ(machines->rowCount(), 4);

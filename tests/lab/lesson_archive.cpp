@@ -37,12 +37,10 @@ Result<> store_file(Archive& archive, const QString& machine, const QString& fil
     return {};
 }
 
-Result<std::unique_ptr<Archive>> lesson_archive(const QString& path, const QDateTime& now)
+Result<std::unique_ptr<Archive>> lesson_archive(const Archive_Address& address,
+                                                const QDateTime& now)
 {
-    const Result<Archive_Address> address = parse_archive_address(path);
-    if (!address)
-        return Failure{address.reason()};
-    Result<std::unique_ptr<Archive>> opened = Archive::open(*address, Archive::Mode::read_write);
+    Result<std::unique_ptr<Archive>> opened = Archive::open(address, Archive::Mode::read_write);
     if (!opened)
         return opened;
     Archive& archive = **opened;

@@ -25,12 +25,14 @@ QByteArray lesson_records(const QString& class_name, const QString& number, cons
 Result<> store_file(Archive& archive, const QString& machine, const QString& file,
                     const QByteArray& bytes);
 
-// An SQLite archive at path holding, as things stand at now, a lesson that began an hour before:
+// The archive at address (an SQLite file is made; a PostgreSQL one must be initialised, and the
+// collectors' role is enough) holding, as things stand at now, a lesson that began an hour before:
 //   pc-1  finished (Иван Петров, 10б, 7: 85 %), heard 2 s ago;
 //   pc-2  working, heard 1 s ago;
 //   pc-3  broken off, heard 5 s ago, its results file cut short (a tampering event);
 //   pc-10 an attempt finished and a second one working, last heard 2 minutes ago;
 // and a results file the teacher read from a stick (no machine).
-Result<std::unique_ptr<Archive>> lesson_archive(const QString& path, const QDateTime& now);
+Result<std::unique_ptr<Archive>> lesson_archive(const Archive_Address& address,
+                                                const QDateTime& now);
 
 } // namespace kvizbor::test
