@@ -176,7 +176,7 @@ std::string case_name(const testing::TestParamInfo<Row_Case>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(lab, lab_rows, testing::ValuesIn(row_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(, lab_rows, testing::ValuesIn(row_cases()), case_name);
 
 TEST(lab_tampering, of_the_lesson_newest_first_and_counted_by_machine)
 {

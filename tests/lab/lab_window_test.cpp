@@ -1,10 +1,8 @@
-// The real kvizbor-lab window, offscreen, over a SQLite archive filled as the collectors fill it.
-
-#include "lab_window.h"
-#include "lesson_archive.h"
+// The real kvizbor-lab window, offscreen, over an archive filled as the collectors fill it.
 
 #include "archive/archive_init.h"
-
+#include "lab_window.h"
+#include "lesson_archive.h"
 #include "support/qstring_printer.h"
 
 #include <QApplication>
