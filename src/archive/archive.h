@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -123,6 +124,9 @@ struct Archived_Stream {
 // Every stream the batches make: each chain from offset 0 to a batch that nothing continues. A
 // file and its longer copy share their common batches; a branch is a stream of its own.
 std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> batches);
+// The same streams one at a time, so that only one is in memory beside the batches.
+void for_each_stream(std::span<const Archived_Batch> batches,
+                     const std::function<void(Archived_Stream&&)>& take);
 
 // A line of a results file that differs from the same line of its archived stream.
 struct Line_Difference {

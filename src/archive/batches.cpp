@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 
+#include <functional>
 #include <map>
 
 namespace kvizbor {
@@ -67,7 +68,8 @@ std::vector<Archived_Batch> batches_of(const QString& machine, const QString& fi
     return batches;
 }
 
-std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> batches)
+void for_each_stream(std::span<const Archived_Batch> batches,
+                     const std::function<void(Archived_Stream&&)>& take)
 {
     // The batches of each (machine, file), in the order their first batch was stored.
     std::map<std::pair<QString, QString>, std::size_t> group_of;
@@ -79,7 +81,6 @@ std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> bat
             groups.emplace_back();
         groups[at->second].push_back(i);
     }
-    std::vector<Archived_Stream> streams;
     for (const std::vector<std::size_t>& group : groups) {
         QHash<QByteArray, std::size_t> by_chain;
         QHash<QByteArray, bool> continued;
@@ -100,7 +101,7 @@ std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> bat
                     break;
                 path.push_back(*before);
             }
-            Archived_Stream& stream = streams.emplace_back();
+            Archived_Stream stream;
             stream.machine = batches[leaf].key.machine;
             stream.file = batches[leaf].key.file;
             stream.read_from = batches[leaf].read_from;
@@ -110,8 +111,15 @@ std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> bat
             stream.bytes.reserve(size);
             for (auto i = path.rbegin(); i != path.rend(); ++i)
                 stream.bytes.append(batches[*i].bytes);
+            take(std::move(stream));
         }
     }
+}
+
+std::vector<Archived_Stream> rebuild_streams(std::span<const Archived_Batch> batches)
+{
+    std::vector<Archived_Stream> streams;
+    for_each_stream(batches, [&](Archived_Stream&& s) { streams.push_back(std::move(s)); });
     return streams;
 }
 

@@ -17,7 +17,7 @@ import subprocess
 import threading
 
 from checks import check
-from pg_server import BIN, Pg_Server, superuser_password
+from pg_server import BIN, Pg_Server
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXPECTED = os.path.join(ROOT, "tests", "scenarios", "expected")
@@ -65,10 +65,16 @@ def catalogue(server):
     return roles + schema + rows
 
 
+# The guide's way: the teacher's own role owns the database and may create roles; no superuser.
+OWNER, OWNER_PASSWORD = "uchitel", "parola-na-uchitelya"
+
+
 def lab_init(server, tool, home):
-    superuser = server.url("school", password=superuser_password)
+    server.psql(f"CREATE ROLE {OWNER} LOGIN CREATEROLE PASSWORD '{OWNER_PASSWORD}'")
+    server.psql(f"CREATE DATABASE school OWNER {OWNER}")
+    superuser = server.url("school", user=OWNER, password=OWNER_PASSWORD)
     first = tool.run("--db-init", superuser)
-    check(superuser_password not in first.stdout + first.stderr, "the superuser's password shown")
+    check(OWNER_PASSWORD not in first.stdout + first.stderr, "the owner's password shown")
     check("[collect]\narchive = postgresql://kvizbor_collect@127.0.0.1:" in first.stdout,
           f"the lines of collect.conf: {first.stdout}")
     password_file = next(line.split()[-2] for line in first.stdout.splitlines()
@@ -111,7 +117,7 @@ def collector_insert(server, password, machine, file, data, seen=None):
 def lab_report(server, tool, work, collect_password):
     lesson = os.path.join(work, "lesson")
     shutil.copytree(EXPECTED, lesson)
-    superuser = server.url("school", password=superuser_password)
+    superuser = server.url("school", user=OWNER, password=OWNER_PASSWORD)
     teacher = server.url("school", user="kvizbor_teacher")  # its password from ~/.pgpass
     read_only = tool.run(lesson, "--db", teacher, "-o", os.path.join(work, "r0"))
     check("само за четене" in read_only.stdout, f"files with the teacher's role: {read_only.stdout}")
@@ -207,7 +213,6 @@ def main():
     tool = Tool(options.report, home)
     two_writers(tool, work)
     with Pg_Server(os.path.join(work, "pg"), host="127.0.0.1") as server:
-        server.create_database("school")
         collect_password = lab_init(server, tool, home)
         lab_report(server, tool, work, collect_password)
     print("ok")

@@ -118,6 +118,21 @@ def main():
         check(alone.returncode == 0 and "Опити: 1 (завършени 1, незавършени 0)" in alone.stdout,
               f"{what}: the report from the archive: {alone.stdout} {alone.stderr}")
 
+    # Last year's version of the test had 20 questions, this year's 21: each year's attempt stays
+    # finished, as stored, and each version is a test of its own.
+    years = os.path.join(work, "years")
+    lines = whole_bytes.split(b"\r\n")
+    for year, data in (("2025", b"\r\n".join(lines[:-2] + [b""])), ("2026", whole_bytes)):
+        os.makedirs(os.path.join(years, year))
+        with open(os.path.join(years, year, "ZX_TEMA500.CSV"), "wb") as f:
+            f.write(data.replace(b"12-22-2026", f"12-22-{year}".encode()))
+        stored = run(options.report, "--db", os.path.join(years, "school.db"), os.path.join(years, year),
+                     "-o", os.path.join(years, "r"))
+        check(stored.returncode == 0, f"{year}: {stored.stderr}")
+    alone = run(options.report, "--db", os.path.join(years, "school.db"), "-o", os.path.join(years, "all"))
+    check("Опити: 2 (завършени 2, незавършени 0) в 2 теста" in alone.stdout,
+          f"two versions of a test: {alone.stdout} {alone.stderr}")
+
     # Files that are no archive, or a damaged one, stay as they are.
     damaged = {}
     damaged["garbage"] = b"this is no database\n" * 200

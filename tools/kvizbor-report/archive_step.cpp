@@ -15,35 +15,33 @@ namespace kvizbor {
 
 Result<qsizetype> store_files(Archive& archive, const QStringList& files)
 {
-    std::vector<Archived_Batch> batches;
-    std::vector<Batch_Span::Kind> kinds;
+    // A file at a time, so that memory holds one file's batches; each store is idempotent, so a
+    // run cut off between files is completed by the next.
+    qsizetype attempts = 0;
     for (const QString& path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue; // the report names it among the files it could not read
         const QByteArray bytes = file.readAll();
-        for (const Batch_Span& span : split_batches(bytes))
-            kinds.push_back(span.kind);
-        for (Archived_Batch& b : batches_of(QString(), QString(), bytes)) {
+        std::vector<Archived_Batch> batches = batches_of(QString(), QString(), bytes);
+        for (Archived_Batch& b : batches)
             b.read_from = path;
-            batches.push_back(std::move(b));
-        }
-    }
-    const Result<std::vector<bool>> added = archive.store(batches);
-    if (!added)
-        return Failure{QStringLiteral("%1: опитите не се записаха: %2")
-                           .arg(archive.address().shown(), added.reason())};
-    // An attempt is new when its header is, or when its records are and its header was there
-    // already (stored while it ran).
-    qsizetype attempts = 0;
-    bool header_new = false;
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (kinds[i] == Batch_Span::Kind::header) {
-            header_new = (*added)[i];
-            attempts += header_new ? 1 : 0;
-        } else if (kinds[i] == Batch_Span::Kind::summary) {
-            attempts += (*added)[i] && !header_new ? 1 : 0;
-            header_new = false;
+        const Result<std::vector<bool>> added = archive.store(batches);
+        if (!added)
+            return Failure{QStringLiteral("%1: опитите от %2 не се записаха: %3")
+                               .arg(archive.address().shown(), path, added.reason())};
+        // An attempt is new when its header is, or when its records are and its header was
+        // there already (stored while it ran).
+        const std::vector<Batch_Span> spans = split_batches(bytes);
+        bool header_new = false;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].kind == Batch_Span::Kind::header) {
+                header_new = (*added)[i];
+                attempts += header_new ? 1 : 0;
+            } else if (spans[i].kind == Batch_Span::Kind::summary) {
+                attempts += (*added)[i] && !header_new ? 1 : 0;
+                header_new = false;
+            }
         }
     }
     return attempts;
@@ -55,12 +53,10 @@ Result<From_Archive> load_archive(Archive& archive)
         return Failure{QStringLiteral("%1: %2").arg(archive.address().shown(), reason)};
     };
     From_Archive loaded;
-    {
-        const Result<std::vector<Archived_Batch>> batches = archive.batches();
-        if (!batches)
-            return failed(batches.reason());
-        loaded.streams = rebuild_streams(*batches);
-    }
+    Result<std::vector<Archived_Batch>> batches = archive.batches();
+    if (!batches)
+        return failed(batches.reason());
+    loaded.batches = std::move(batches).value();
     Result<std::vector<Tampering_Event>> events = archive.tampering_events();
     if (!events)
         return failed(events.reason());
@@ -79,17 +75,16 @@ QString stream_name(const Archived_Stream& stream)
 
 } // namespace
 
-void read_streams(std::span<const Archived_Stream> streams, const Reader_Options& options,
+void read_streams(std::span<const Archived_Batch> batches, const Reader_Options& options,
                   std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems)
 {
-    for (const Archived_Stream& stream : streams) {
-        QByteArray bytes = stream.bytes;
-        QBuffer buffer(&bytes);
+    for_each_stream(batches, [&](Archived_Stream&& stream) {
+        QBuffer buffer(&stream.bytes);
         buffer.open(QIODevice::ReadOnly);
         const std::size_t first = attempts.size();
         read_results(buffer, stream_name(stream), options, attempts, problems);
         if (stream.machine.isEmpty() && stream.file.isEmpty())
-            continue;
+            return;
         // Two machines' files may begin with the same bytes (the same second, the same order):
         // their attempts are copies of one only within one machine's file.
         for (std::size_t i = first; i < attempts.size(); ++i) {
@@ -104,14 +99,19 @@ void read_streams(std::span<const Archived_Stream> streams, const Reader_Options
             }
             a.copy_key = key.result().toHex();
         }
-    }
+    });
     group_attempts(attempts);
     drop_repeated_attempts(attempts, problems);
 }
 
 std::vector<File_Difference> compare_with_archive(const QStringList& files,
-                                                  std::span<const Archived_Stream> streams)
+                                                  std::span<const Archived_Batch> batches)
 {
+    std::vector<Archived_Stream> streams; // the collectors'
+    for_each_stream(batches, [&](Archived_Stream&& s) {
+        if (!s.machine.isEmpty())
+            streams.push_back(std::move(s));
+    });
     std::vector<File_Difference> differences;
     for (const QString& path : files) {
         const QString name = QFileInfo(path).fileName();
@@ -122,8 +122,7 @@ std::vector<File_Difference> compare_with_archive(const QStringList& files,
         const Archived_Stream* closest = nullptr;
         std::vector<Line_Difference> fewest;
         for (const Archived_Stream& stream : streams) {
-            if (stream.machine.isEmpty() ||
-                QFileInfo(stream.file).fileName().compare(name, Qt::CaseInsensitive) != 0)
+            if (QFileInfo(stream.file).fileName().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             std::vector<Line_Difference> found = differing_lines(stream.bytes, bytes);
             const qsizetype longer = std::max(stream.bytes.count('\n'), bytes.count('\n'));

@@ -268,9 +268,10 @@ Result<QString> archive_step(const Report_Options& options, const QStringList& f
         return Failure{read.reason()};
     loaded = std::move(read).value();
     if (storing)
-        differences = compare_with_archive(files, loaded.streams);
+        differences = compare_with_archive(files, loaded.batches);
     else
-        read_streams(loaded.streams, Reader_Options{}, attempts, problems);
+        read_streams(loaded.batches, Reader_Options{}, attempts, problems);
+    loaded.batches = {}; // read: the report needs the attempts alone
     return address->shown();
 }
 
