@@ -75,6 +75,8 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setTabKeyNavigation(false); // Tab leaves the table, the arrows move in it
     table->verticalHeader()->setVisible(false);
+    // Each column as wide as its texts, the last one to the edge, however the rows change.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setAccessibleName(accessible_name);
     table->setObjectName(object_name);
@@ -257,7 +259,6 @@ void Lab_Window::show_machines(const Lab_View& view, const QDateTime& now)
     }
     if (!current && !view.rows.empty())
         machines_->setCurrentCell(0, 0);
-    machines_->resizeColumnsToContents();
     counts_->setText(QStringLiteral("Машини: %1 · работят: %2 · завършили: %3 · прекъснати: %4 · "
                                     "без връзка: %5")
                          .arg(view.rows.size())
@@ -278,7 +279,6 @@ void Lab_Window::show_tampering(const Lab_View& view, const QDateTime& now)
         set_cell(tampering_, i, 2, event.file);
         set_cell(tampering_, i, 3, event.what);
     }
-    tampering_->resizeColumnsToContents();
     tampering_title_->setText(
         count > 0 ? QStringLiteral("&Намеса във файловете с резултати (Alt+2): %1").arg(count)
                   : QStringLiteral("&Намеса във файловете с резултати (Alt+2): няма"));
