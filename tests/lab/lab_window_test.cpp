@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,10 +35,31 @@ void PrintTo(Database database, std::ostream* stream)
     *stream << database_name(database);
 }
 
-// The test server's superuser over its socket (trusted), with a database of the tests' own.
+// The test server's superuser over its socket (trusted).
 QString server_url()
 {
     return qEnvironmentVariable("KVIZBOR_TEST_PG_URL");
+}
+
+// Runs one statement as the superuser in the database named.
+Result<> as_superuser(const Archive_Address& superuser, const QString& database,
+                      const QString& statement)
+{
+    const QString name = QStringLiteral("superuser");
+    Result<> done;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(superuser.host);
+        db.setPort(superuser.port);
+        db.setUserName(superuser.user);
+        db.setDatabaseName(database);
+        if (!db.open())
+            done = Failure{db.lastError().text()};
+        else if (QSqlQuery query(db); !query.exec(statement))
+            done = Failure{query.lastError().text()};
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
 }
 
 class lab_window : public testing::Test {
@@ -53,11 +77,18 @@ protected:
         } else {
             if (server_url().isEmpty())
                 GTEST_SKIP() << "no test PostgreSQL server (KVIZBOR_TEST_PG_URL)";
-            const Result<Archive_Address> superuser = parse_archive_address(server_url());
-            ASSERT_TRUE(superuser) << superuser.reason().toStdString();
-            const Result<Archive_Init> init = initialise_postgresql(*superuser);
+            const Result<Archive_Address> server = parse_archive_address(server_url());
+            ASSERT_TRUE(server) << server.reason().toStdString();
+            // A database of the test's own: the tests run side by side.
+            superuser_ = *server;
+            superuser_.database = QStringLiteral("lab_%1").arg(QCoreApplication::applicationPid());
+            const Result<> made =
+                as_superuser(*server, server->database,
+                             QStringLiteral("CREATE DATABASE %1").arg(superuser_.database));
+            ASSERT_TRUE(made) << made.reason().toStdString();
+            const Result<Archive_Init> init = initialise_postgresql(superuser_);
             ASSERT_TRUE(init) << init.reason().toStdString();
-            collector = teacher = *superuser;
+            collector = teacher = superuser_;
             collector.user = collect_role;
             teacher.user = teacher_role;
         }
@@ -97,6 +128,7 @@ protected:
     }
 
     QTemporaryDir folder_;
+    Archive_Address superuser_; // of the PostgreSQL test database
     QDateTime now_{QDate(2026, 12, 22), QTime(10, 0)};
     std::unique_ptr<Archive> collector_;
     std::unique_ptr<Lab_Window> window_;
@@ -127,6 +159,28 @@ TEST_P(lab_window_over, shows_every_machine_of_the_lesson_and_the_tampering)
                                               "прекъснати: 1 · без връзка: 1"));
     EXPECT_TRUE(label("tampering_title").endsWith(QStringLiteral(": 1")));
     EXPECT_TRUE(label("status").startsWith(QStringLiteral("Обновено в 10:00:00")));
+}
+
+// An open SQLite file goes on being read whatever happens to its path; a server can refuse.
+class lab_window_postgresql : public lab_window {
+protected:
+    void SetUp() override { open_lesson(Database::postgresql); }
+};
+
+TEST_F(lab_window_postgresql, a_read_that_fails_keeps_what_was_shown_and_says_how_old)
+{
+    // The server refuses the teacher's role, as it would with its rights taken away.
+    ASSERT_TRUE(
+        as_superuser(superuser_, superuser_.database,
+                     QStringLiteral("REVOKE USAGE ON SCHEMA kvizbor FROM %1").arg(teacher_role)));
+    now_ = now_.addSecs(5);
+    QSignalSpy refreshed(window_.get(), &Lab_Window::refreshed);
+    window_->refresh();
+    ASSERT_TRUE(refreshed.wait(20000));
+    EXPECT_TRUE(label("status").startsWith(QStringLiteral("10:00:05: архивът не се чете: ")))
+        << label("status").toStdString();
+    EXPECT_TRUE(label("status").endsWith(QStringLiteral("Показаното е от 10:00:00.")));
+    EXPECT_EQ(table("machines")->rowCount(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(, lab_window_over, testing::Values(Database::sqlite, Database::postgresql),
