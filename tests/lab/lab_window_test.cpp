@@ -5,6 +5,7 @@
 #include "lesson_archive.h"
 #include "support/qstring_printer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -231,8 +232,19 @@ TEST_F(lab_window, keyboard_reaches_both_lists_and_they_have_names)
     // Tab leaves the table for the next list instead of walking its cells.
     QTest::keyClick(machines, Qt::Key_Tab);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tampering->hasFocus(); }, 5000));
-    EXPECT_EQ(machines->accessibleName(), QStringLiteral("Машините на урока"));
-    EXPECT_EQ(tampering->accessibleName(), QStringLiteral("Намеса във файловете с резултати: 1"));
+    // What a screen reader is told: the table's name, and a cell with its column's title.
+    QAccessibleInterface* table_access = QAccessible::queryAccessibleInterface(machines);
+    ASSERT_NE(table_access, nullptr);
+    EXPECT_EQ(table_access->text(QAccessible::Name), QStringLiteral("Машините на урока"));
+    ASSERT_NE(table_access->tableInterface(), nullptr);
+    QAccessibleInterface* cell = table_access->tableInterface()->cellAt(2, Lab_Window::state);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("прекъснат"));
+    const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers[0]->text(QAccessible::Name), QStringLiteral("Състояние"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tampering)->text(QAccessible::Name),
+              QStringLiteral("Намеса във файловете с резултати: 1"));
 }
 
 TEST(lab_window_waiting, for_an_archive_not_made_yet)
