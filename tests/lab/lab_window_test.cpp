@@ -264,7 +264,16 @@ TEST(lab_window_waiting, for_an_archive_not_made_yet)
         << status->text().toStdString();
     EXPECT_EQ(machines->rowCount(), 0);
 
-    // The collector makes the archive; the window opens it on its next read.
+    // The collector makes the archive, and has stored nothing yet.
+    ASSERT_TRUE(Archive::open(*address, Archive::Mode::read_write));
+    window.refresh();
+    ASSERT_TRUE(refreshed.wait(20000));
+    EXPECT_EQ(status->text(), QStringLiteral("Обновено в 10:00:00."));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("counts"))
+                    ->text()
+                    .startsWith(QStringLiteral("Няма машини в архива: ")));
+
+    // Its first batches and reports are there on the next read.
     ASSERT_TRUE(test::lesson_archive(*address, now));
     window.refresh();
     ASSERT_TRUE(refreshed.wait(20000));

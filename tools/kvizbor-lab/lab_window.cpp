@@ -259,6 +259,11 @@ void Lab_Window::show_machines(const Lab_View& view, const QDateTime& now)
     }
     if (!current && !view.rows.empty())
         machines_->setCurrentCell(0, 0);
+    if (view.rows.empty()) {
+        counts_->setText(QStringLiteral("Няма машини в архива: услугата kvizbor-collect на "
+                                        "ученическите компютри още не е съобщила нищо."));
+        return;
+    }
     counts_->setText(QStringLiteral("Машини: %1 · работят: %2 · завършили: %3 · прекъснати: %4 · "
                                     "без връзка: %5")
                          .arg(view.rows.size())
