@@ -522,12 +522,22 @@ Result<bool> Archive::may_store()
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {
+    return select_batches(QString());
+}
+
+Result<std::vector<Archived_Batch>> Archive::collected_batches()
+{
+    return select_batches(QStringLiteral("WHERE machine <> ''"));
+}
+
+Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where)
+{
     QSqlDatabase db = connection_->db();
     Result<QSqlQuery> selected =
         select(db, QStringLiteral("SELECT machine, file, byte_offset, chain, "
-                                  "previous_chain, bytes, stored_at, read_from FROM %1 "
+                                  "previous_chain, bytes, stored_at, read_from FROM %1 %2 "
                                   "ORDER BY id")
-                       .arg(connection_->table("batches")));
+                       .arg(connection_->table("batches"), where));
     if (!selected)
         return Failure{selected.reason()};
     QSqlQuery& query = selected.value();

@@ -166,6 +166,8 @@ public:
 
     // The teacher's side: everything, in the order stored.
     Result<std::vector<Archived_Batch>> batches();
+    // The collectors' batches alone (not those of files the teacher stored).
+    Result<std::vector<Archived_Batch>> collected_batches();
     Result<std::vector<Tampering_Event>> tampering_events();
     Result<std::vector<Machine_Status>> machines(); // each machine's latest report
 
@@ -175,6 +177,7 @@ private:
     struct Connection;
     Archive(Archive_Address address, std::unique_ptr<Connection> connection,
             std::chrono::seconds wait);
+    Result<std::vector<Archived_Batch>> select_batches(const QString& where);
 
     Archive_Address address_;
     std::chrono::seconds wait_;

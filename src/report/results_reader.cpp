@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -128,6 +129,10 @@ Question_Reading read_question_fields(const std::vector<QStringView>& fields)
             return reading;
         r.help[std::size_t(i)] = static_cast<char>(digit.unicode());
     }
+    // Values the program cannot write: a line damaged, or made by hand.
+    if (r.seconds < 0 || r.seconds > std::numeric_limits<std::int16_t>::max() || r.tries < 0 ||
+        r.tries > std::numeric_limits<std::uint8_t>::max() || r.weight < 0.0)
+        return reading;
     r.validity = static_cast<std::int8_t>(validity_value);
     reading.ok = true;
     return reading;
@@ -326,7 +331,9 @@ void File_Reader::record_line(qint64 number, QStringView text)
             attempt_.number = fields_[question_field::number].toString();
             attempt_.name = fields_[question_field::name].toString();
         }
-        if (reading.ok && (first || reading.answer_digits == attempt_.answer_count)) {
+        // The first line read sets the number of answers, even after a damaged one.
+        if (reading.ok &&
+            (attempt_.answer_count == 0 || reading.answer_digits == attempt_.answer_count)) {
             attempt_.answer_count = reading.answer_digits;
             attempt_.responses.push_back(reading.response);
             if (options_.keep_arguments)
@@ -419,9 +426,9 @@ QString header_text(const Read_Attempt& attempt)
 
 } // namespace
 
-int Read_Attempt::seconds() const
+qint64 Read_Attempt::seconds() const
 {
-    int total = 0;
+    qint64 total = 0;
     for (const Read_Response& r : responses)
         total += r.seconds;
     return total;

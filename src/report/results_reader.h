@@ -21,12 +21,12 @@ namespace kvizbor {
 
 // One question line of an attempt.
 struct Read_Response {
-    std::uint8_t answer = 0;  // bit k - 1 set: bank answer k marked
-    std::uint8_t key = 0;     // the right answers, the same way
-    std::int8_t validity = 0; // 1 right, -1 wrong, 0 no answer
-    std::int32_t seconds = 0;
-    std::int32_t tries = 0;
-    double weight = 0.0;
+    std::uint8_t answer = 0;    // bit k - 1 set: bank answer k marked
+    std::uint8_t key = 0;       // the right answers, the same way
+    std::int8_t validity = 0;   // 1 right, -1 wrong, 0 no answer
+    std::int32_t seconds = 0;   // 0 to 32767: the program counts them in 16 bits, and stops there
+    std::int32_t tries = 0;     // 0 to 255
+    double weight = 0.0;        // 0 or more
     std::array<char, 5> help{}; // the five help status digits
 
     // The "?" aid removed a wrong answer of this question.
@@ -67,7 +67,7 @@ struct Read_Attempt {
     std::vector<std::optional<QString>> arguments;
 
     bool damaged() const { return !damage.isEmpty(); }
-    int seconds() const;
+    qint64 seconds() const;
     int aid_count() const;
 };
 
@@ -109,8 +109,8 @@ QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
-// Whether the attempt `part` shows nothing but what `whole` shows of the same attempt: the same
-// header line and, once it has question lines, the same student.
+// Whether the attempt `part` can be a piece of the attempt `whole` (the attempt while it ran, or
+// cut short): the same header line and, once it has question lines, the same student.
 bool part_of(const Read_Attempt& part, const Read_Attempt& whole);
 
 // After group_attempts: keeps each attempt once, as the most of it that was read, where it was

@@ -412,6 +412,14 @@ TEST_P(Archive_Store, streams_are_told_apart_by_machine_file_and_chain)
     EXPECT_EQ(std::count(added->begin(), added->end(), true), qsizetype(batches.size()) - 2)
         << "only the two copies' shared batches are stored once";
     EXPECT_EQ(stream_bytes(*archive), sorted({m1, m2, same_second, made_anew, copy, other_copy}));
+    const Result<std::vector<Archived_Batch>> collected = archive->collected_batches();
+    ASSERT_TRUE(collected) << collected.reason().toStdString();
+    EXPECT_EQ(collected->size(), std::size_t(std::count_if(batches.begin(), batches.end(),
+                                                           [](const Archived_Batch& b) {
+                                                               return !b.key.machine.isEmpty();
+                                                           })));
+    for (const Archived_Batch& b : *collected)
+        EXPECT_FALSE(b.key.machine.isEmpty());
 }
 
 TEST_P(Archive_Store, tampering_events_and_machine_status)

@@ -118,6 +118,30 @@ def main():
         check(alone.returncode == 0 and "Опити: 1 (завършени 1, незавършени 0)" in alone.stdout,
               f"{what}: the report from the archive: {alone.stdout} {alone.stderr}")
 
+    # Two machines' files that differ before an attempt begun on both in the same second with the
+    # same answer order: one broke off after its header, the other ended. Stored either way
+    # round, the archive keeps both, and neither replaces the other.
+    first_line = whole_bytes[:whole_bytes.index(b"\r\n") + 2]
+    earlier = {"A": whole_bytes, "B": whole_bytes.replace("Петров  Иван".encode("cp1251"),
+                                                         "Колева  Мария".encode("cp1251"))}
+    same_second = first_line.replace(b"09:30:05", b"10:15:00")
+    machines = {"A": earlier["A"] + same_second,
+                "B": earlier["B"] + same_second + whole_bytes[len(first_line):]
+                .replace("Петров  Иван".encode("cp1251"), "Колева  Мария".encode("cp1251"))}
+    for order in (("A", "B"), ("B", "A")):
+        folder = os.path.join(work, "machines", "".join(order))
+        lab_archive = os.path.join(folder, "school.db")
+        for name in order:
+            os.makedirs(os.path.join(folder, name))
+            with open(os.path.join(folder, name, "ZX_TEMA501.CSV"), "wb") as f:
+                f.write(machines[name])
+            stored = run(options.report, "--db", lab_archive, os.path.join(folder, name),
+                         "-o", os.path.join(folder, "r"))
+            check(stored.returncode == 0, f"{order} {name}: {stored.stderr}")
+        alone = run(options.report, "--db", lab_archive, "-o", os.path.join(folder, "all"))
+        check("Опити: 4 (завършени 3, незавършени 1)" in alone.stdout,
+              f"{order}: two machines in the same second: {alone.stdout} {alone.stderr}")
+
     # Last year's version of the test had 20 questions, this year's 21: each year's attempt stays
     # finished, as stored, and each version is a test of its own.
     years = os.path.join(work, "years")

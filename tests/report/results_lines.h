@@ -60,7 +60,7 @@ struct Read {
     {
         QStringList lines;
         for (const Read_Problem& p : problems)
-            lines.append(QStringLiteral("%1:%2: %3").arg(p.file).arg(p.line).arg(p.text));
+            lines.append(QStringLiteral("%1:%2: %3").arg(p.file, QString::number(p.line), p.text));
         return lines.join(u'\n');
     }
 };

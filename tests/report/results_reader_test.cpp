@@ -385,6 +385,38 @@ TEST(report_reader, damaged_and_foreign_lines)
     }
 }
 
+// Seconds, tries and weights that the program cannot write make the line damaged; the largest it
+// can write add up without overflow.
+TEST(report_reader, values_no_attempt_can_take)
+{
+    struct Case {
+        const char* weight_seconds_tries; // of question 1, written as " 1, 35, 1"
+        bool read;
+    };
+    const Case cases[] = {
+        {" 1, 32767, 255", true},     {" 1, 0, 0", true},   {" 1, 32768, 1", false},
+        {" 1, 2000000000, 1", false}, {" 1,-1, 1", false},  {" 1, 35, 256", false},
+        {" 1, 35,-1", false},         {"-1, 35, 1", false}, {" 1e999, 35, 1", false},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+        ASSERT_TRUE(bytes.contains(", 1, 35, 1,"));
+        bytes.replace(", 1, 35, 1,", "," + QByteArray(c.weight_seconds_tries) + ",");
+        const Read read = read_bytes(bytes);
+        ASSERT_EQ(read.attempts.size(), 1u);
+        EXPECT_EQ(read.attempts[0].finished, c.read) << c.weight_seconds_tries;
+        EXPECT_EQ(read.problems.size(), c.read ? 0u : 1u) << c.weight_seconds_tries;
+    }
+    // Seventy questions of the most seconds of each, over two billion in all.
+    QByteArray many =
+        header_bytes(u',') +
+        records_bytes(u',', ivan, 67,
+                      std::vector<Fixture_Question>(70, {"0100", "0100", "1", 32767}));
+    const Read read = read_bytes(many);
+    ASSERT_EQ(read.attempts.size(), 1u);
+    EXPECT_EQ(read.attempts[0].seconds(), 70 * 32767);
+}
+
 TEST(report_reader, a_long_damaged_file_reports_a_bounded_list)
 {
     QByteArray bytes = header_bytes(u',');

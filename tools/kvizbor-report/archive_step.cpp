@@ -47,13 +47,14 @@ Result<qsizetype> store_files(Archive& archive, const QStringList& files)
     return attempts;
 }
 
-Result<From_Archive> load_archive(Archive& archive)
+Result<From_Archive> load_archive(Archive& archive, bool collected_only)
 {
     const auto failed = [&](const QString& reason) {
         return Failure{QStringLiteral("%1: %2").arg(archive.address().shown(), reason)};
     };
     From_Archive loaded;
-    Result<std::vector<Archived_Batch>> batches = archive.batches();
+    Result<std::vector<Archived_Batch>> batches =
+        collected_only ? archive.collected_batches() : archive.batches();
     if (!batches)
         return failed(batches.reason());
     loaded.batches = std::move(batches).value();

@@ -25,7 +25,8 @@ struct From_Archive {
     std::vector<Archived_Batch> batches;
     std::vector<Tampering_Event> tampering;
 };
-Result<From_Archive> load_archive(Archive& archive);
+// collected_only: the collectors' batches alone, what files are compared with.
+Result<From_Archive> load_archive(Archive& archive, bool collected_only);
 
 // Reads the streams the batches make as files, one at a time: a stream from a collector is named
 // "machine:file", one stored from files by the path it was read from.

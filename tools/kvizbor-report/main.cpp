@@ -5,6 +5,7 @@
 #include "report_files.h"
 
 #include "common/outcome.h"
+#include "report/results_file.h"
 #include "report/results_reader.h"
 #include "report/statistics.h"
 
@@ -107,15 +108,19 @@ bool results_file_name(const QFileInfo& file)
 }
 
 // The files named and the results files found in the folders named (and below them), each once;
-// never the report's own folder.
-std::optional<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
+// never the report's own folder. Links, FIFOs and devices among them are listed too, so that
+// reading them tells why they are not read.
+Result<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
 {
     const QString own_folder = QFileInfo(report_folder).canonicalFilePath();
     const QString own = own_folder.isEmpty() ? QString() : own_folder + u'/';
     QStringList files;
     std::set<QString> seen;
     const auto add = [&](const QString& path) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
+        // A link counts as itself: it is not followed.
+        const QFileInfo info(path);
+        const QString canonical =
+            info.isSymLink() ? info.absoluteFilePath() : info.canonicalFilePath();
         if (seen.insert(canonical).second)
             files.append(path);
     };
@@ -123,7 +128,7 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QSt
         const QFileInfo info(argument);
         if (info.isDir()) {
             QStringList found;
-            QDirIterator it(argument, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(argument, QDir::Files | QDir::System, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo file(it.next());
                 if (results_file_name(file) &&
@@ -133,12 +138,10 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QSt
             found.sort();
             for (const QString& file : found)
                 add(file);
-        } else if (info.isFile()) {
+        } else if (info.exists() || info.isSymLink()) {
             add(argument);
         } else {
-            err()
-                << QStringLiteral("kvizbor-report: %1: няма такъв файл или папка\n").arg(argument);
-            return std::nullopt;
+            return Failure{QStringLiteral("%1: няма такъв файл или папка").arg(argument)};
         }
     }
     return files;
@@ -221,9 +224,9 @@ void read_files(const QStringList& files, const Reader_Options& reader_options,
                 std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems)
 {
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(file.errorString()),
+        QFile file;
+        if (const Result<> opened = open_results_file(file, path); !opened) {
+            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(opened.reason()),
                                 Read_Problem::Kind::file});
             continue;
         }
@@ -263,7 +266,7 @@ Result<QString> archive_step(const Report_Options& options, const QStringList& f
                                 "сравнени с него, без да се добавят.\n")
                      .arg(address->shown());
     }
-    Result<From_Archive> read = load_archive(*archive.value());
+    Result<From_Archive> read = load_archive(*archive.value(), storing);
     if (!read)
         return Failure{read.reason()};
     loaded = std::move(read).value();
@@ -288,8 +291,8 @@ Result<> write_report(const QDir& folder, const Report& report)
     }
     err().flush();
     for (auto* write : {&write_csv_tables, &write_html_page}) {
-        if (auto error = write(folder, report))
-            return Failure{*error};
+        if (Result<> written = write(folder, report); !written)
+            return written;
     }
     const auto finished = std::count_if(report.attempts.begin(), report.attempts.end(),
                                         [](const Read_Attempt& a) { return a.finished; });
@@ -315,9 +318,11 @@ Result<> write_report(const QDir& folder, const Report& report)
 
 int make_report(const Report_Options& options)
 {
-    const std::optional<QStringList> files = files_to_read(options.inputs, options.output);
-    if (!files)
+    const Result<QStringList> files = files_to_read(options.inputs, options.output);
+    if (!files) {
+        err() << QStringLiteral("kvizbor-report: %1\n").arg(files.reason());
         return 1;
+    }
     QDir folder(options.output);
     if (!folder.mkpath(QStringLiteral("."))) {
         err() << QStringLiteral("kvizbor-report: %1: папката не може да се създаде\n")
