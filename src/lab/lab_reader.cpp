@@ -2,7 +2,15 @@
 
 #include "lab/lab_feed.h"
 
+#include <algorithm>
+
 namespace kvizbor {
+
+std::chrono::milliseconds next_read_after(std::chrono::milliseconds took, bool answered)
+{
+    constexpr std::chrono::milliseconds every{2000};
+    return answered ? std::max(every, 4 * took) : every;
+}
 
 Lab_Reader::Lab_Reader(Archive_Address address, QDateTime lesson_start)
     : address_(std::move(address)), lesson_start_(std::move(lesson_start))

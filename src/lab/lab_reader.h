@@ -11,9 +11,17 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace kvizbor {
+
+// When to read again after a read that took `took`: every 2 s, and after a read that was answered
+// never sooner than four times its length later, so that reading a large archive (maybe a
+// school's server that many teachers share) takes at most a fifth of the time. A read that failed
+// is tried again after 2 s whatever it took: waiting for a server that is down costs it nothing,
+// and the view should come back as soon as the server does.
+std::chrono::milliseconds next_read_after(std::chrono::milliseconds took, bool answered);
 
 class Lab_Reader final : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // The rows of the live view from the streams of a lesson, made by the program's own writer.
 
+#include "lab/lab_reader.h"
 #include "lab/lab_view.h"
 
 #include "report/results_lines.h"
@@ -210,6 +211,25 @@ TEST(lab_tampering, of_the_lesson_newest_first_and_counted_by_machine)
     EXPECT_EQ(view.rows[1].machine, QStringLiteral("pc-2"));
     EXPECT_EQ(view.rows[1].tampering, 1);
     EXPECT_EQ(lab_heard_text(view.rows[1], now), QStringLiteral("няма връзка"));
+}
+
+TEST(lab_next_read, every_2_s_and_at_most_a_fifth_of_the_time)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        milliseconds took;
+        bool answered;
+        milliseconds next;
+    } cases[] = {
+        {milliseconds(3), true, milliseconds(2000)},
+        {milliseconds(500), true, milliseconds(2000)},
+        {milliseconds(900), true, milliseconds(3600)},
+        {milliseconds(30000), false, milliseconds(2000)}, // a server that did not answer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.took.count());
+        EXPECT_EQ(next_read_after(c.took, c.answered), c.next);
+    }
 }
 
 TEST(lab_moment, the_date_only_when_not_today)

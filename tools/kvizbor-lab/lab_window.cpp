@@ -12,12 +12,6 @@
 namespace kvizbor {
 namespace {
 
-// The view is read again this often, or less often when a read takes long: the archive may be a
-// school's server shared by many teachers, and reading it never takes more than a fifth of the
-// time.
-constexpr qint64 refresh_ms = 2000;
-constexpr qint64 busy_share = 5;
-
 const QColor attention_background(255, 228, 225); // a light red behind what needs the teacher
 const QColor done_background(226, 244, 226);
 const QColor silent_background(255, 243, 205);
@@ -195,7 +189,7 @@ void Lab_Window::view_read(const Lab_View& view, const QDateTime& now)
     show_view(view, now);
     shown_at_ = now;
     status_->setText(QStringLiteral("Обновено в %1.").arg(lab_moment_text(now, now)));
-    read_done();
+    read_done(true);
 }
 
 void Lab_Window::read_failed(const QString& reason, const QDateTime& now)
@@ -206,14 +200,14 @@ void Lab_Window::read_failed(const QString& reason, const QDateTime& now)
                          ? QStringLiteral("%1: архивът не се чете: %2. Показаното е от %3.")
                                .arg(when, reason, lab_moment_text(shown_at_, now))
                          : QStringLiteral("%1: архивът не се чете: %2.").arg(when, reason));
-    read_done();
+    read_done(false);
 }
 
-void Lab_Window::read_done()
+void Lab_Window::read_done(bool answered)
 {
     status_->setAccessibleName(status_->text());
     reading_ = false;
-    timer_.start(int(std::max(refresh_ms, read_took_.elapsed() * busy_share)));
+    timer_.start(next_read_after(std::chrono::milliseconds(read_took_.elapsed()), answered));
     Q_EMIT refreshed();
 }
 

@@ -57,7 +57,7 @@ private:
     void show_tampering(const Lab_View& view, const QDateTime& now);
     void view_read(const Lab_View& view, const QDateTime& now);
     void read_failed(const QString& reason, const QDateTime& now);
-    void read_done();
+    void read_done(bool answered);
 
     const QString archive_shown_;
     const QDateTime lesson_start_;
