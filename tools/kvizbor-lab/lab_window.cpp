@@ -233,6 +233,11 @@ void Lab_Window::show_machines(const Lab_View& view, const QDateTime& now)
         set_cell(machines_, i, class_name, row.class_name);
         set_cell(machines_, i, number, row.number);
         set_cell(machines_, i, student, row.name);
+        // The header line names no one: the student is known once the records are written.
+        machines_->item(i, student)
+            ->setToolTip(row.name.isEmpty() && row.state != Lab_Row::State::no_attempt
+                             ? QStringLiteral("Името се записва в края на теста")
+                             : QString());
         set_cell(machines_, i, registered, lab_moment_text(row.registered_at, now));
         set_cell(machines_, i, state, lab_state_text(row), state_background(row));
         set_cell(machines_, i, result, lab_result_text(row));
