@@ -3,18 +3,17 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace kvizbor {
 namespace {
 
-const QColor attention_background(255, 228, 225); // a light red behind what needs the teacher
+// Behind the words, never instead of them: a light red for what needs the teacher now, a light
+// yellow for what is worth a look, a light green for an attempt done.
+const QColor attention_background(255, 228, 225);
+const QColor notice_background(255, 243, 205);
 const QColor done_background(226, 244, 226);
-const QColor silent_background(255, 243, 205);
 
 QString machines_header(Lab_Window::Column column)
 {
@@ -243,12 +242,12 @@ void Lab_Window::show_machines(const Lab_View& view, const QDateTime& now)
         set_cell(machines_, i, result, lab_result_text(row));
         set_cell(machines_, i, attempts,
                  row.attempts > 0 ? QString::number(row.attempts) : QString(),
-                 row.attempts > 1 ? silent_background : QColor());
+                 row.attempts > 1 ? notice_background : QColor());
         set_cell(machines_, i, tampering,
                  row.tampering > 0 ? QString::number(row.tampering) : QString(),
                  row.tampering > 0 ? attention_background : QColor());
         set_cell(machines_, i, heard, lab_heard_text(row, now),
-                 row.silent ? silent_background : QColor());
+                 row.silent ? notice_background : QColor());
         working += row.state == Lab_Row::State::working;
         finished += row.state == Lab_Row::State::finished;
         broken_off += row.state == Lab_Row::State::broken_off;
