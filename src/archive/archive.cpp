@@ -87,9 +87,9 @@ QStringList lock_holders(const QString& path)
         return holders;
     const QByteArray own = QByteArray::number(qint64(::getpid()));
     for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+        // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" in it.
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields[4] == own)
+        if (fields.size() < 6 || fields[1] == "->" || fields[4] == own)
             continue;
         if (std::find(inodes.begin(), inodes.end(), fields[5]) == inodes.end())
             continue;

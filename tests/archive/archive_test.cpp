@@ -301,7 +301,7 @@ Result<> as_superuser(const QString& statement,
     return done;
 }
 
-class Archive_Store : public testing::TestWithParam<Database> {
+class archive_store : public testing::TestWithParam<Database> {
 protected:
     void SetUp() override
     {
@@ -366,7 +366,7 @@ std::vector<QByteArray> sorted(std::vector<QByteArray> bytes)
     return bytes;
 }
 
-TEST_P(Archive_Store, a_batch_sent_again_is_the_same_row)
+TEST_P(archive_store, a_batch_sent_again_is_the_same_row)
 {
     const std::unique_ptr<Archive> archive = open();
     ASSERT_TRUE(archive);
@@ -384,7 +384,7 @@ TEST_P(Archive_Store, a_batch_sent_again_is_the_same_row)
     EXPECT_EQ(stream_bytes(*archive), std::vector<QByteArray>{ended});
 }
 
-TEST_P(Archive_Store, streams_are_told_apart_by_machine_file_and_chain)
+TEST_P(archive_store, streams_are_told_apart_by_machine_file_and_chain)
 {
     const std::unique_ptr<Archive> archive = open();
     ASSERT_TRUE(archive);
@@ -422,7 +422,7 @@ TEST_P(Archive_Store, streams_are_told_apart_by_machine_file_and_chain)
         EXPECT_FALSE(b.key.machine.isEmpty());
 }
 
-TEST_P(Archive_Store, tampering_events_and_machine_status)
+TEST_P(archive_store, tampering_events_and_machine_status)
 {
     const std::unique_ptr<Archive> archive = open();
     ASSERT_TRUE(archive);
@@ -449,14 +449,14 @@ TEST_P(Archive_Store, tampering_events_and_machine_status)
     EXPECT_EQ(*machines, (std::vector<Machine_Status>{later, quiet}));
 }
 
-INSTANTIATE_TEST_SUITE_P(, Archive_Store, testing::Values(Database::sqlite, Database::postgresql),
+INSTANTIATE_TEST_SUITE_P(, archive_store, testing::Values(Database::sqlite, Database::postgresql),
                          [](const testing::TestParamInfo<Database>& param) {
                              return param.param == Database::sqlite ? "sqlite" : "postgresql";
                          });
 
 // ---- The roles of a lab's PostgreSQL archive ---------------------------------------------------
 
-class Archive_Roles : public Archive_Store {};
+class archive_roles : public archive_store {};
 
 // A statement of the role's own, straight through Qt SQL: what else it could try.
 QString refused(const Archive_Address& address, const QString& statement)
@@ -479,7 +479,7 @@ QString refused(const Archive_Address& address, const QString& statement)
     return error;
 }
 
-TEST_P(Archive_Roles, the_collector_appends_and_the_teacher_reads)
+TEST_P(archive_roles, the_collector_appends_and_the_teacher_reads)
 {
     const std::unique_ptr<Archive> collector = open(Archive::Mode::read_write, collect_role);
     ASSERT_TRUE(collector);
@@ -543,7 +543,7 @@ QString catalogue(const Archive_Address& address)
     return rows.join(u'\n');
 }
 
-TEST_P(Archive_Roles, a_second_init_changes_nothing)
+TEST_P(archive_roles, a_second_init_changes_nothing)
 {
     const QString before = catalogue(address_);
     EXPECT_TRUE(before.contains(u"SCRAM-SHA-256$4096:")) << before.toStdString();
@@ -554,7 +554,7 @@ TEST_P(Archive_Roles, a_second_init_changes_nothing)
     EXPECT_EQ(catalogue(address_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Archive_Roles, testing::Values(Database::postgresql),
+INSTANTIATE_TEST_SUITE_P(, archive_roles, testing::Values(Database::postgresql),
                          [](const testing::TestParamInfo<Database>&) { return "postgresql"; });
 
 TEST(archive_init, the_password_verifier_of_scram_sha_256)

@@ -24,13 +24,25 @@ ANSWERS = [
 ]
 
 
+def beta_cdf(x, a, b):
+    """The beta distribution's CDF by quadrature of its density, split around its peak, which
+    stays accurate where the hypergeometric series of mpmath.betainc does not converge."""
+    log_beta = mpmath.log(mpmath.beta(a, b))
+    density = lambda t: mpmath.exp((a - 1) * mpmath.log(t) + (b - 1) * mpmath.log(1 - t) - log_beta)
+    mode = (a - 1) / (a + b - 2) if a > 1 and b > 1 else mpmath.mpf("0.5")
+    spread = mpmath.sqrt(a * b / ((a + b) ** 2 * (a + b + 1)))
+    points = [mode + k * spread for k in range(-12, 13) if 0 < mode + k * spread < x]
+    return mpmath.quad(density, [mpmath.mpf(0)] + points + [x])
+
+
 def f_quantile(p, d1, d2):
-    """The F quantile from mpmath's regularized incomplete beta function, by bisection."""
+    """The F quantile from the beta distribution's, by bisection."""
     mpmath.mp.dps = 40
+    a, b = mpmath.mpf(d1) / 2, mpmath.mpf(d2) / 2
     low, high = mpmath.mpf(0), mpmath.mpf(1)
-    for _ in range(140):
+    for _ in range(120):
         middle = (low + high) / 2
-        if mpmath.betainc(mpmath.mpf(d1) / 2, mpmath.mpf(d2) / 2, 0, middle, regularized=True) < p:
+        if beta_cdf(middle, a, b) < p:
             low = middle
         else:
             high = middle
@@ -77,7 +89,7 @@ def main():
     high = 1 - (1 - alpha) * f_quantile(0.025, d1, d2)
     print(f"alpha 95% interval (Feldt): {float(low):.12f} to {float(high):.12f}")
     for p, a, b in ((0.975, 1, 1), (0.95, 5, 10), (0.975, 10, 20), (0.025, 10, 20), (0.5, 3, 7),
-                    (0.999, 69, 4761)):
+                    (0.999, 69, 4761), (0.975, 9999, 689931)):
         print(f"F quantile {p} ({a}, {b}): {float(f_quantile(p, a, b)):.12f}")
 
 

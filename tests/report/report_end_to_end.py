@@ -163,6 +163,29 @@ def check_tables(out, attempts, keys):
     check(abs(float(tests[0][3]) - sum(percents) / len(percents)) < 5e-5, f"mean of {percents}: {tests[0]}")
 
 
+def check_in_calc(out):
+    """responses.csv opened in LibreOffice Calc with its default column types: the answers stay as
+    written (digits such as "0100" would lose their leading zeros)."""
+    soffice = shutil.which("soffice")
+    if not soffice:
+        print("LibreOffice (soffice) is not installed: responses.csv not opened in Calc")
+        return
+    calc = os.path.join(out, "..", "calc")
+    os.makedirs(calc, exist_ok=True)
+    # A profile of its own: another LibreOffice running for another test would take the run over.
+    done = subprocess.run([soffice, f"-env:UserInstallation=file://{os.path.abspath(calc)}/profile",
+                           "--headless", "--infilter=Text - txt - csv (StarCalc):44,34,76,1",
+                           "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", calc,
+                           os.path.join(out, "responses.csv")],
+                          capture_output=True, text=True, timeout=240)
+    check(done.returncode == 0, f"LibreOffice: {done.stdout} {done.stderr}")
+    with open(os.path.join(calc, "responses.csv"), encoding="utf-8", newline="") as f:
+        shown = [row[6] for row in csv.reader(f)]
+    written = [row[6] for row in read_csv(os.path.join(out, "responses.csv"))]
+    check(shown == written, f"Calc changed the answers: {[p for p in zip(written, shown) if p[0] != p[1]][:5]}")
+    check(any(" " in answer for answer in written), "no answer of several marked")
+
+
 def check_page(out, attempts, screenshot):
     page = os.path.join(out, "report.html")
     with Headless_Chromium() as browser:
@@ -251,6 +274,7 @@ def main():
     check(done.returncode == 0, f"kvizbor-report failed: {done.stderr}")
     check(done.stderr == "", f"kvizbor-report reported problems: {done.stderr}")
     check_tables(out, attempts, keys)
+    check_in_calc(out)
     check_page(out, attempts, os.path.join(out, "report.png"))
     print(f"ok: {len(attempts)} attempts and one broken off, report in {out}")
 
