@@ -240,9 +240,8 @@ TEST_F(lab_window, keyboard_reaches_both_lists_and_they_have_names)
     QAccessibleInterface* cell = table_access->tableInterface()->cellAt(2, Lab_Window::state);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("прекъснат"));
-    const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
-    ASSERT_EQ(headers.size(), 1);
-    EXPECT_EQ(headers[0]->text(QAccessible::Name), QStringLiteral("Състояние"));
+    EXPECT_EQ(table_access->tableInterface()->columnDescription(Lab_Window::state),
+              QStringLiteral("Състояние"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(tampering)->text(QAccessible::Name),
               QStringLiteral("Намеса във файловете с резултати: 1"));
 }
