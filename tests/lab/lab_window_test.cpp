@@ -160,6 +160,7 @@ TEST_P(lab_window_over, shows_every_machine_of_the_lesson_and_the_tampering)
                                               "прекъснати: 1 · без връзка: 1"));
     EXPECT_TRUE(label("tampering_title").endsWith(QStringLiteral(": 1")));
     EXPECT_TRUE(label("status").startsWith(QStringLiteral("Обновено в 10:00:00")));
+    EXPECT_TRUE(label("lesson").startsWith(QStringLiteral("Урокът: днес от 09:00 · архив ")));
 }
 
 // An open SQLite file goes on being read whatever happens to its path; a server can refuse.

@@ -115,9 +115,12 @@ void Lab_Window::build()
     auto* layout = new QVBoxLayout(central);
 
     const QDateTime now = clock_();
-    auto* lesson = new QLabel(QStringLiteral("Урокът от %1 · архив %2")
-                                  .arg(lab_moment_text(lesson_start_, now), archive_shown_),
-                              central);
+    const QString since =
+        lesson_start_.date() == now.date()
+            ? QStringLiteral("днес от %1").arg(lesson_start_.toString(u"HH:mm"))
+            : QStringLiteral("от %1").arg(lesson_start_.toString(u"dd.MM.yyyy HH:mm"));
+    auto* lesson =
+        new QLabel(QStringLiteral("Урокът: %1 · архив %2").arg(since, archive_shown_), central);
     lesson->setTextFormat(Qt::PlainText);
     lesson->setObjectName(QStringLiteral("lesson"));
     counts_ = new QLabel(central);
