@@ -259,6 +259,13 @@ Result<> check_sqlite(QSqlDatabase& db, const QString& path, Archive::Mode mode)
     }
     query.exec(QStringLiteral("PRAGMA user_version"));
     const int version = query.next() ? query.value(0).toInt() : -1;
+    if (version == 1) {
+        return Failure{QStringLiteral("%1: архивът е от първия вид (с прочетени опити, не с "
+                                      "редовете на файловете), който тази версия не чете; "
+                                      "файлът не е променен: добавете файловете с резултати в "
+                                      "нов архив")
+                           .arg(path)};
+    }
     if (version != archive_schema::version) {
         return Failure{QStringLiteral("%1: архивът е от друга версия на kvizbor (%2, а тази "
                                       "чете %3); файлът не е променен")
@@ -346,6 +353,20 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
     if (!db.open())
         return Failure{
             QStringLiteral("%1: архивът не се отваря: %2").arg(shown, why(db.lastError()))};
+    if (sqlite && mode == Mode::read_only &&
+        !QSqlQuery(db).exec(QStringLiteral("SELECT 1 FROM "
+                                           "sqlite_schema"))) {
+        // A WAL archive that no writer holds open has no index file, and a reader who may not
+        // write its folder cannot make one: with no writer there, the file alone is the archive.
+        db.close();
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(address.path).absoluteFilePath())
+                               .toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open())
+            return Failure{
+                QStringLiteral("%1: архивът не се отваря: %2").arg(shown, why(db.lastError()))};
+    }
     if (Result<> checked =
             sqlite ? check_sqlite(db, address.path, mode) : check_postgresql(db, shown);
         !checked)

@@ -9,6 +9,7 @@ that waits too long says which program holds the archive."""
 import argparse
 import hashlib
 import os
+import pwd
 import re
 import shutil
 import sqlite3
@@ -142,6 +143,7 @@ def lab_report(server, tool, work, collect_password):
                      ("2027-01-05T10:00:00.000Z", "променени байтове 130–133"))
     collector_insert(server, collect_password, "m2", "/TEST/ZX_TEMA501.CSV", broken_off)
     lab = tool.run("--db", teacher, "-o", os.path.join(work, "lab"))
+    check("Промени на файлове след архивирането им: 1 (в tampering.csv)" in lab.stdout, lab.stdout)
     check(f"Опити: {attempts + 2} (завършени {attempts + 1}, незавършени 1)" in lab.stdout,
           f"two machines in the same second: {lab.stdout}")
     events = read(os.path.join(work, "lab", "tampering.csv")).decode("utf-8-sig")
@@ -155,7 +157,8 @@ def lab_report(server, tool, work, collect_password):
     os.makedirs(usb)
     with open(os.path.join(usb, "ZX_TEMA501.CSV"), "wb") as f:
         f.write(whole.replace("Слаб (2.00)".encode("cp1251"), "Отличен (6.00)".encode("cp1251")))
-    tool.run(usb, "--db", teacher, "-o", os.path.join(work, "usb-report"))
+    compared = tool.run(usb, "--db", teacher, "-o", os.path.join(work, "usb-report"))
+    check("Редове на файловете, различни от архива: 1 " in compared.stdout, compared.stdout)
     page = read(os.path.join(work, "usb-report", "report.html")).decode()
     check(f"{usb}/ZX_TEMA501.CSV:2 (в архива m1:/TEST/ZX_TEMA501.CSV)" in page and
           "Отличен (6.00)" in page, "the page names the changed line of the file")
@@ -199,6 +202,27 @@ def two_writers(tool, work):
         holder.close()
     check(busy.returncode == 1 and f"(процес {os.getpid()})" in busy.stderr and "1 s" in busy.stderr,
           f"the holder of the archive: {busy.stderr}")
+
+    # The teacher reads the collector's archive while its service is stopped: the folder is not
+    # theirs to write, so SQLite cannot make the WAL index beside the file.
+    check(not os.path.exists(archive + "-shm"), "the archive's WAL index left behind")
+    report = os.path.join(work, "teacher-report")
+    os.makedirs(report)
+    os.chmod(report, 0o777)
+    os.chmod(archive, 0o444)
+    os.chmod(folder, 0o555)
+    try:
+        as_reader = {}
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            as_reader["preexec_fn"] = lambda: (os.setgid(nobody.pw_gid), os.setuid(nobody.pw_uid))
+        done = subprocess.run([tool.report, "--db", archive, "-o", report], capture_output=True,
+                              text=True, timeout=120, env=dict(tool.env, HOME=report), **as_reader)
+    finally:
+        os.chmod(folder, 0o755)
+        os.chmod(archive, 0o644)
+    check(done.returncode == 0 and "Опити: 2 (завършени 2" in done.stdout,
+          f"a reader who may not write the archive's folder: {done.stdout} {done.stderr}")
 
 
 def main():

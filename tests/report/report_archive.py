@@ -163,6 +163,12 @@ def main():
     with sqlite3.connect(os.path.join(work, "foreign.db")) as db:
         db.execute("CREATE TABLE pupils (name TEXT)")
     damaged["foreign"] = read(os.path.join(work, "foreign.db"))
+    # An archive of the first kind, which held parsed attempts: refused, told, kept.
+    with sqlite3.connect(os.path.join(work, "first-kind.db")) as db:
+        db.execute("CREATE TABLE attempts (id INTEGER PRIMARY KEY, content_key TEXT)")
+        db.execute("PRAGMA application_id = 1263950418")
+        db.execute("PRAGMA user_version = 1")
+    damaged["first-kind"] = read(os.path.join(work, "first-kind.db"))
     whole = read(archive)
     damaged["truncated"] = whole[:len(whole) // 2]
     middle = bytearray(whole)
@@ -178,6 +184,7 @@ def main():
             check(done.returncode == 1 and path in done.stderr, f"{what} {arguments}: {done.returncode} {done.stderr}")
             check(read(path) == data, f"the {what} database was changed")
             check(not os.path.exists(os.path.join(work, what, "report.html")), f"{what}: a report was written")
+            check(what != "first-kind" or "първия вид" in done.stderr, done.stderr)
     missing = run(options.report, "--db", os.path.join(work, "none.db"), "-o", os.path.join(work, "none"))
     check(missing.returncode == 1 and not os.path.exists(os.path.join(work, "none.db")),
           f"a report from an archive that does not exist: {missing.stderr}")

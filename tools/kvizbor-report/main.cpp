@@ -275,6 +275,13 @@ Result<QString> archive_step(const Report_Options& options, const QStringList& f
     else
         read_streams(loaded.batches, Reader_Options{}, attempts, problems);
     loaded.batches = {}; // read: the report needs the attempts alone
+    if (!loaded.tampering.empty())
+        out() << QStringLiteral("Промени на файлове след архивирането им: %1 (в tampering.csv).\n")
+                     .arg(loaded.tampering.size());
+    if (!differences.empty())
+        out() << QStringLiteral("Редове на файловете, различни от архива: %1 (изброени в "
+                                "report.html).\n")
+                     .arg(differences.size());
     return address->shown();
 }
 
