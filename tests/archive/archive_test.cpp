@@ -270,10 +270,12 @@ TEST(archive_address, paths_and_urls)
 
 enum class Database { sqlite, postgresql };
 
-// The superuser's socket URL of the test server that CTest started (see CMakeLists.txt).
+// The superuser's socket URL of the test server that CTest started (see CMakeLists.txt), from
+// the file the server's fixture wrote it to; empty without one.
 QString server_url()
 {
-    return qEnvironmentVariable("KVIZBOR_TEST_PG_URL");
+    QFile file(qEnvironmentVariable("KVIZBOR_TEST_PG_URL_FILE"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
 // Runs one statement as the superuser, on the server's own database or the one named.
@@ -311,7 +313,7 @@ protected:
             return;
         }
         if (server_url().isEmpty())
-            GTEST_SKIP() << "no test PostgreSQL server (KVIZBOR_TEST_PG_URL)";
+            GTEST_SKIP() << "no test PostgreSQL server (KVIZBOR_TEST_PG_URL_FILE)";
         Result<Archive_Address> server = parse_archive_address(server_url());
         ASSERT_TRUE(server) << server.reason().toStdString();
         address_ = *server;

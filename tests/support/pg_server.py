@@ -13,13 +13,15 @@ From Python:
 
 As a command, for C++ tests that CTest wraps:
 
-    python3 pg_server.py start DIR [--host 127.0.0.1] [--port N]  # prints the socket URL
+    python3 pg_server.py start DIR [--host 127.0.0.1] [--port N]  # prints the socket URL,
+                                                                   # and writes it to DIR/url
     python3 pg_server.py stop DIR                                  # stops it and removes DIR
 
 Over the socket every role is trusted; over TCP every role needs its password (scram-sha-256),
 the superuser "postgres" the one in superuser_password. As root (CI runs as root, and initdb
 refuses root) the server runs as the system user "postgres", or "nobody" where there is none,
-and the folder is given to it.
+in a folder of its own under the temporary folder, since DIR's parents may not let it through;
+DIR/socket then leads to its socket folder, so DIR/socket is the host of a socket URL either way.
 """
 import argparse
 import json
@@ -29,6 +31,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 BIN = "/usr/lib/postgresql/15/bin"
@@ -55,13 +58,16 @@ def _free_port(host):
 
 
 class Pg_Server:
-    def __init__(self, folder, host=None, port=None):
+    def __init__(self, folder, host=None, port=None, runtime=None):
         self.folder = os.path.abspath(folder)
-        self.data = os.path.join(self.folder, "data")
-        self.socket_dir = os.path.join(self.folder, "socket")
         self.host = host  # a loopback address to listen on besides the socket, or None
         self.port = port or (_free_port(host) if host else 5432)
         self.user = _server_user()
+        # The server's data and socket: in the folder, or as root in one the server's user owns.
+        self.runtime = runtime or (self.folder if self.user is None else
+                                   tempfile.mkdtemp(prefix="kvizbor-pg-"))
+        self.data = os.path.join(self.runtime, "data")
+        self.socket_dir = os.path.join(self.runtime, "socket")
 
     # The server's own commands, as its user when we are root.
     def _run(self, *command, check=True, timeout=120):
@@ -70,7 +76,7 @@ class Pg_Server:
             uid, gid = self.user.pw_uid, self.user.pw_gid
             kwargs["preexec_fn"] = lambda: (os.setgid(gid), os.setuid(uid))
         env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        result = subprocess.run([os.path.join(BIN, command[0]), *command[1:]], cwd=self.folder,
+        result = subprocess.run([os.path.join(BIN, command[0]), *command[1:]], cwd=self.runtime,
                                 env=env, capture_output=True, text=True, timeout=timeout,
                                 **kwargs)
         if check and result.returncode != 0:
@@ -83,12 +89,10 @@ class Pg_Server:
 
     def _initdb(self):
         os.makedirs(self.socket_dir, exist_ok=True)
-        for path in (self.folder, self.socket_dir):
+        for path in (self.runtime, self.socket_dir):
             self._give(path)
-        # The parents must let the server's user through to its folder.
-        os.chmod(self.folder, 0o755)
-        os.chmod(self.socket_dir, 0o755)
-        password_file = os.path.join(self.folder, "superuser.pw")
+            os.chmod(path, 0o755)
+        password_file = os.path.join(self.runtime, "superuser.pw")
         with open(password_file, "w") as f:
             f.write(superuser_password + "\n")
         self._give(password_file)
@@ -98,8 +102,13 @@ class Pg_Server:
         os.unlink(password_file)
 
     def start(self, timeout=60):
+        os.makedirs(self.folder, exist_ok=True)
         if not os.path.exists(os.path.join(self.data, "PG_VERSION")):
             self._initdb()
+        # DIR/socket leads to the socket wherever the server keeps it.
+        link = os.path.join(self.folder, "socket")
+        if self.runtime != self.folder and not os.path.islink(link):
+            os.symlink(self.socket_dir, link)
         listen = self.host or ""
         options = (f"-c listen_addresses='{listen}' -c port={self.port} "
                    f"-c unix_socket_directories='{self.socket_dir}' "
@@ -108,7 +117,7 @@ class Pg_Server:
                   "-o", options, "-w", "-t", str(timeout), "start", timeout=timeout + 30)
         self.wait_ready(timeout)
         with open(os.path.join(self.folder, STATE), "w") as f:
-            json.dump({"host": self.host, "port": self.port}, f)
+            json.dump({"host": self.host, "port": self.port, "runtime": self.runtime}, f)
         return self
 
     def wait_ready(self, timeout=60):
@@ -130,6 +139,7 @@ class Pg_Server:
 
     def remove(self):
         self.stop()
+        shutil.rmtree(self.runtime, ignore_errors=True)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def log(self):
@@ -172,7 +182,7 @@ class Pg_Server:
 def _from_state(folder):
     with open(os.path.join(os.path.abspath(folder), STATE)) as f:
         state = json.load(f)
-    return Pg_Server(folder, host=state["host"], port=state["port"])
+    return Pg_Server(folder, host=state["host"], port=state["port"], runtime=state["runtime"])
 
 
 def main():
@@ -183,13 +193,16 @@ def main():
     parser.add_argument("--port", type=int)
     parser.add_argument("--database", default="postgres", help="made when missing")
     options = parser.parse_args()
+    if os.path.exists(os.path.join(options.folder, STATE)):
+        _from_state(options.folder).remove()  # a server a run before left behind
     if options.action == "start":
         server = Pg_Server(options.folder, host=options.host, port=options.port).start()
         if options.database != "postgres":
             server.create_database(options.database)
-        print(server.socket_url(options.database))
-    elif os.path.exists(os.path.join(options.folder, STATE)):
-        _from_state(options.folder).remove()
+        url = server.socket_url(options.database)
+        with open(os.path.join(server.folder, "url"), "w") as f:
+            f.write(url + "\n")
+        print(url)
     return 0
 
 
