@@ -102,6 +102,8 @@ TEST_P(bank_fault_place, names_the_field)
 const Fault_Case fault_cases[] = {
     {"no_right_answer", [](Authored_Test& t) { t.questions[2].right = {false, false, false}; },
      {3, Authored_Field::Right, 0}},
+    {"empty_answer", [](Authored_Test& t) { t.questions[3].answers[2] = QString(); },
+     {4, Authored_Field::Answer, 2}},
     {"weight_not_a_number", [](Authored_Test& t) { t.questions[4].weight = QStringLiteral("1,5"); },
      {5, Authored_Field::Weight, 0}},
     {"unreadable_picture", [](Authored_Test& t) { t.questions[0].picture = "GIF89a"; },
