@@ -106,7 +106,7 @@ Authored_Test authored_from_bank(const Question_Bank& bank)
     test.subject = bank.item(List_Family::List_awtori, 0, 0);
     test.topic = info.topic;
     test.author = info.author;
-    test.Test_Id = info.Test_Id;
+    test.Test_Id = bank.item(List_Family::List_awtori, 0, 3); // as written, for a new bank
     for (int item = 0; item < bank.item_count(List_Family::List_awtori, 1); ++item)
         test.instructions.append(bank.item(List_Family::List_awtori, 1, item));
     for (int q = 1; q <= info.Question_Count; ++q) {
