@@ -166,7 +166,8 @@ Written_Bank written_bank(const Authored_Test& test, const QByteArray& effects,
 
 Authored_Place place_of(const Written_Bank& written, const Bank_Error& fault)
 {
-    const QString name = QDir(written.files.root).relativeFilePath(fault.file);
+    const QString root = QDir(written.files.root).path() + u'/';
+    const QString name = fault.file.startsWith(root) ? fault.file.mid(root.size()) : fault.file;
     if (const auto file = written.places.find(name); file != written.places.end()) {
         if (const auto line = file->second.find(fault.line); line != file->second.end())
             return line->second;

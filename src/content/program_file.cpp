@@ -70,4 +70,12 @@ std::vector<Bank_Error> pack_program_file(const Bank_Files& bank, const QString&
     return {};
 }
 
+QString packed_program_text(const QString& path, const Test_Info& info)
+{
+    return QStringLiteral("%1: програмата носи теста %2 (%3 въпроса); сложете я в папката TEST "
+                          "заедно с файла %2.CFG")
+        .arg(path, info.Test_Id)
+        .arg(info.Question_Count);
+}
+
 } // namespace kvizbor

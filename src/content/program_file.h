@@ -19,4 +19,7 @@ QString program_beside_this_one();
 std::vector<Bank_Error> pack_program_file(const Bank_Files& bank, const QString& program,
                                           const QString& path);
 
+// What the teacher is told when the program at path was made for the test.
+QString packed_program_text(const QString& path, const Test_Info& info);
+
 } // namespace kvizbor

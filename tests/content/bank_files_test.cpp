@@ -92,11 +92,15 @@ TEST_P(bank_fault_place, names_the_field)
 {
     Authored_Test test = sound_test();
     GetParam().spoil(test);
-    const Written_Bank written = written_bank(test, effects, QStringLiteral("/x/bank"));
-    const std::vector<Bank_Error> faults = check_bank(written.files);
-    ASSERT_FALSE(faults.empty());
-    for (const Bank_Error& fault : faults)
-        EXPECT_EQ(place_of(written, fault), GetParam().place) << error_text(fault).toStdString();
+    // A folder named as the teacher gave it, relative or not.
+    for (const QString& root : {QStringLiteral("/x/bank/"), QStringLiteral("банка")}) {
+        const Written_Bank written = written_bank(test, effects, root);
+        const std::vector<Bank_Error> faults = check_bank(written.files);
+        ASSERT_FALSE(faults.empty());
+        for (const Bank_Error& fault : faults)
+            EXPECT_EQ(place_of(written, fault), GetParam().place)
+                << error_text(fault).toStdString();
+    }
 }
 
 const Fault_Case fault_cases[] = {

@@ -228,10 +228,7 @@ int pack(const Command_Line& line)
         !faults.empty())
         return report(faults);
     const Test_Info info = make_test_info(*load_bank(files, nullptr));
-    print(stdout, QStringLiteral("%1: програмата носи теста %2 (%3 въпроса); сложете я в папката "
-                                 "TEST заедно с файла %2.CFG")
-                      .arg(path, info.Test_Id)
-                      .arg(info.Question_Count));
+    print(stdout, packed_program_text(path, info));
     return 0;
 }
 
