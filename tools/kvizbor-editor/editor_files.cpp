@@ -72,7 +72,10 @@ void Editor_Window::build_menus()
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = undo_.createRedoAction(this, QStringLiteral("&Върни"));
     redo->setObjectName(QStringLiteral("action_redo"));
-    redo->setShortcuts({QKeySequence::Redo, QKeySequence(QStringLiteral("Ctrl+Y"))});
+    QList<QKeySequence> redo_keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redo_keys.contains(QKeySequence(QStringLiteral("Ctrl+Y"))))
+        redo_keys.append(QKeySequence(QStringLiteral("Ctrl+Y")));
+    redo->setShortcuts(redo_keys);
     edit->addAction(undo);
     edit->addAction(redo);
 
