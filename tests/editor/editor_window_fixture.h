@@ -47,7 +47,7 @@ public:
 };
 
 class Editor_Fixture : public testing::Test {
-protected:
+public:
     Editor_Fixture();
     ~Editor_Fixture() override;
 
