@@ -9,6 +9,7 @@
 #include "config/settings_text.h"
 #include "content/bank_files.h"
 #include "editor/bank_folders.h"
+#include "editor/recovery.h"
 #include "editor/test_edits.h"
 
 #include "support/qstring_printer.h"
@@ -209,4 +210,43 @@ TEST_F(Editor_Fixture, a_teacher_writes_a_test_of_six_questions_and_packs_it)
         }
         EXPECT_EQ(state[u"vars"][u"Picture_Mode"].toInt(), q == 1 ? 1 : 0);
     }
+}
+
+TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
+{
+    type(QStringLiteral("topic"), QStringLiteral("Тема за възстановяване"));
+    type(QStringLiteral("answer(1)"), QStringLiteral("втори"));
+    QTest::qWait(0); // the recovery file is written from the event loop, after the change
+    const QString recovery = window->recovery_path();
+    QFile file(recovery);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<Unsaved_Work> kept = read_recovery(file.readAll());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->test.questions[0].answers[1], u"втори");
+
+    window.reset(); // no close, no question: as a crash leaves it
+    ASSERT_TRUE(QFile::exists(recovery));
+    prompts.replies.push_back(Reply::Yes);
+    restart();
+    window->offer_recovery();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(window->test().topic, u"Тема за възстановяване");
+    EXPECT_EQ(get<QLineEdit>(QStringLiteral("answer(1)"))->text(), u"втори");
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_FALSE(QFile::exists(recovery)) << "offered once";
+
+    // Closing asks: Отказ keeps the window and its work, Не closes and leaves nothing behind.
+    prompts.replies.push_back(Reply::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    QTest::qWait(0);
+    const QString own = window->recovery_path();
+    EXPECT_TRUE(QFile::exists(own));
+    prompts.replies.push_back(Reply::No);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(QFile::exists(own));
+    window.reset();
+    restart();
+    window->offer_recovery();
+    EXPECT_EQ(prompts.asked.size(), 3) << "nothing more was offered";
 }
