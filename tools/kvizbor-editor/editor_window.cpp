@@ -217,11 +217,21 @@ Editor_Window::Editor_Window(Editor_Prompts& prompts, Editor_Places places, QWid
     recovery_timer_.setSingleShot(true);
     connect(&recovery_timer_, &QTimer::timeout, this, &Editor_Window::keep_recovery);
     connect(&undo_, &QUndoStack::cleanChanged, this, &Editor_Window::set_caption);
+    // The recovery file is written after each step, before the next change can be made: a kill
+    // at any moment leaves the last change or the one before it.
+    connect(&undo_, &QUndoStack::indexChanged, this, [this] {
+        recovery_due_ = true;
+        keep_recovery();
+    });
     show_test(test_, 0);
     resize(1100, 760);
 }
 
-Editor_Window::~Editor_Window() = default;
+// The undo stack clears itself as it goes: that is no step of the teacher's to keep.
+Editor_Window::~Editor_Window()
+{
+    undo_.disconnect(this);
+}
 
 QWidget* Editor_Window::build_test_fields()
 {
@@ -492,9 +502,6 @@ void Editor_Window::show_test(const Authored_Test& test, int question)
     chosen_ = std::clamp(question, 0, int(test_.questions.size()) - 1);
     check_ = check_test(test_, effects_, folder_.isEmpty() ? QStringLiteral("банка") : folder_);
     refresh();
-    recovery_due_ = true;
-    if (!recovery_timer_.isActive())
-        recovery_timer_.start(0);
 }
 
 void Editor_Window::refresh()
