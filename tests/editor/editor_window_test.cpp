@@ -250,3 +250,52 @@ TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
     window->offer_recovery();
     EXPECT_EQ(prompts.asked.size(), 3) << "nothing more was offered";
 }
+
+TEST_F(Editor_Fixture, the_preview_runs_the_real_test_in_a_private_folder)
+{
+    const QString folder = path(QStringLiteral("bank"));
+    Authored_Test test = with_answer_count(new_test(), 2);
+    test.subject = QStringLiteral("Предмет ");
+    test.topic = QStringLiteral("Опит");
+    test.author = QStringLiteral("Автор");
+    test.Test_Id = QStringLiteral("OPIT");
+    test.questions.front().text = QStringLiteral("Въпрос?");
+    test.questions.front().answers = {u"да"_qs, u"не"_qs};
+    test.questions.front().right = {true, false};
+    test.questions.resize(5, test.questions.front());
+    ASSERT_TRUE(save_bank_folder(test, places.effects, folder).empty());
+    ASSERT_TRUE(window->open_folder(folder));
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    action(QStringLiteral("action_try"))->trigger();
+    ASSERT_NE(window->preview(), nullptr) << prompts.told.join(u'\n').toStdString();
+    QProcess* preview = window->preview();
+    const QString test_folder = preview->workingDirectory();
+    EXPECT_TRUE(test_folder.startsWith(places.preview_folder)) << test_folder.toStdString();
+    EXPECT_TRUE(QFile::exists(test_folder + QStringLiteral("/OPIT.CFG")));
+    EXPECT_FALSE(window->centralWidget()->isEnabled()) << "the editor waits for the preview";
+    EXPECT_FALSE(action(QStringLiteral("action_try"))->isEnabled());
+    // The test window takes its lock in the private folder, none in the bank's.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(test_folder + QStringLiteral("/OPIT.0AS")), 30000);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.0AS")}).isEmpty());
+
+    preview->kill(); // as the student's window closing
+    QTRY_VERIFY_WITH_TIMEOUT(window->preview() == nullptr, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(test_folder), 10000);
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("action_try"))->isEnabled());
+}
+
+// Every control a teacher can reach has a name a screen reader reads out, in Bulgarian.
+TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
+{
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(window.get()) ||
+            control->objectName().startsWith(u"qt_"))
+            continue;
+        if (qobject_cast<QAbstractScrollArea*>(control->parentWidget()))
+            continue; // the viewport of a list or a text box: the box itself is named
+        EXPECT_FALSE(control->accessibleName().isEmpty())
+            << control->metaObject()->className() << " " << control->objectName().toStdString();
+    }
+}

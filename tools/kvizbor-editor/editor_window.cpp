@@ -207,6 +207,7 @@ Editor_Window::Editor_Window(Editor_Prompts& prompts, Editor_Places places, QWid
     left_layout->addWidget(build_question_list(), 1);
     split->addWidget(left);
     auto* right = new QScrollArea;
+    name(right, QStringLiteral("question_area"), QStringLiteral("Избраният въпрос"));
     right->setWidgetResizable(true);
     right->setWidget(build_question_fields());
     split->addWidget(right);
