@@ -12,4 +12,8 @@ cp "$shots"/attempt-03-question-1.png "$here"/question.png
 cp "$shots"/attempt-07-exit-question.png "$here"/exit.png
 # Message 10 comes before the window: only the box is worth showing.
 convert "$shots"/lock-02-message-10.png -trim +repage -bordercolor black -border 12 "$here"/message-10.png
+# The editor, from an empty window to a packed test.
+for shot in empty faults picture reordered save-dialog packed; do
+  cp "$shots"/editor-*-"$shot".png "$here"/editor-"$shot".png
+done
 ls -l "$here"/*.png

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -298,4 +299,24 @@ TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
         EXPECT_FALSE(control->accessibleName().isEmpty())
             << control->metaObject()->className() << " " << control->objectName().toStdString();
     }
+}
+
+// Alt and the underlined letter go to one field or button each: no letter is given twice.
+TEST_F(Editor_Fixture, every_underlined_letter_leads_to_one_control)
+{
+    std::map<QChar, QString> taken;
+    const auto take = [&](const QString& text) {
+        const qsizetype at = text.indexOf(u'&');
+        if (at < 0 || at + 1 >= text.size())
+            return;
+        const QChar letter = text[at + 1].toLower();
+        EXPECT_FALSE(taken.contains(letter))
+            << text.toStdString() << " and " << taken[letter].toStdString();
+        taken[letter] = text;
+    };
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() != nullptr)
+            take(label->text());
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        take(button->text());
 }

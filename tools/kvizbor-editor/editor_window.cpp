@@ -241,8 +241,8 @@ QWidget* Editor_Window::build_test_fields()
     const auto line = [&](QLineEdit*& edit, const QString& object_name, const QString& label,
                           Authored_Field field, auto set) {
         edit = new QLineEdit;
-        name(edit, object_name, label);
-        auto* caption = new QLabel(u'&' + label + u':');
+        name(edit, object_name, QString(label).remove(u'&'));
+        auto* caption = new QLabel(label + u':');
         caption->setBuddy(edit);
         form->addRow(caption, marked(edit, field, 0, true));
         connect(edit, &QLineEdit::textEdited, this, [this, set, field](const QString& text) {
@@ -251,15 +251,15 @@ QWidget* Editor_Window::build_test_fields()
             change(std::move(after), field);
         });
     };
-    line(subject_, QStringLiteral("subject"), QStringLiteral("Предмет"), Authored_Field::Subject,
+    line(subject_, QStringLiteral("subject"), QStringLiteral("&Предмет"), Authored_Field::Subject,
          [](Authored_Test& t, const QString& text) {
              t.subject = text.isEmpty() ? text : text + u' ';
          });
-    line(topic_, QStringLiteral("topic"), QStringLiteral("Тема"), Authored_Field::Topic,
+    line(topic_, QStringLiteral("topic"), QStringLiteral("Те&ма"), Authored_Field::Topic,
          [](Authored_Test& t, const QString& text) { t.topic = text; });
-    line(author_, QStringLiteral("author"), QStringLiteral("Автор"), Authored_Field::Author,
+    line(author_, QStringLiteral("author"), QStringLiteral("&Автор"), Authored_Field::Author,
          [](Authored_Test& t, const QString& text) { t.author = text; });
-    line(test_id_, QStringLiteral("test_id"), QStringLiteral("Код на теста"),
+    line(test_id_, QStringLiteral("test_id"), QStringLiteral("&Код на теста"),
          Authored_Field::Test_Id, [](Authored_Test& t, const QString& text) { t.Test_Id = text; });
     test_id_->setToolTip(QStringLiteral("Дава имената на файловете на теста: латински букви, "
                                         "цифри, _ и -"));
@@ -338,7 +338,7 @@ QWidget* Editor_Window::build_question_list()
         change(with_new_question(test_, std::size_t(chosen_) + 1), Authored_Field::Other);
         choose_question(chosen_ + 1);
     });
-    button(QStringLiteral("copy_question"), QStringLiteral("Д&ублирай"), 0, 1, [this] {
+    button(QStringLiteral("copy_question"), QStringLiteral("Ду&блирай"), 0, 1, [this] {
         change(with_copy(test_, std::size_t(chosen_)), Authored_Field::Other);
         choose_question(chosen_ + 1);
     });
@@ -353,7 +353,7 @@ QWidget* Editor_Window::build_question_list()
                    Authored_Field::Other);
         }
     });
-    button(QStringLiteral("move_down"), QStringLiteral("На&долу"), 1, 1, [this] {
+    button(QStringLiteral("move_down"), QStringLiteral("Надо&лу"), 1, 1, [this] {
         if (std::size_t(chosen_) + 1 < test_.questions.size()) {
             const int from = chosen_++;
             change(with_move(test_, std::size_t(from), std::size_t(chosen_)),
@@ -463,11 +463,11 @@ QWidget* Editor_Window::build_question_fields()
     picture_layout->setContentsMargins(0, 0, 0, 0);
     picture_layout->addWidget(picture_area_);
     auto* picture_buttons = new QVBoxLayout;
-    auto* choose = new QPushButton(QStringLiteral("&Картина…"));
+    auto* choose = new QPushButton(QStringLiteral("Карти&на…"));
     name(choose, QStringLiteral("choose_picture"), QStringLiteral("Избери картина"));
     connect(choose, &QPushButton::clicked, this,
             [this] { set_picture_file(prompts_.choose(Choice::Picture)); });
-    auto* remove = new QPushButton(QStringLiteral("&Махни картината"));
+    auto* remove = new QPushButton(QStringLiteral("Ма&хни картината"));
     name(remove, QStringLiteral("remove_picture"), QStringLiteral("Махни картината"));
     connect(remove, &QPushButton::clicked, this, [this] {
         Authored_Test after = test_;
