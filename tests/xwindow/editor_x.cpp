@@ -26,9 +26,11 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace kvizbor;
@@ -67,6 +69,16 @@ int run(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     wait_until([&] { return process.state() == QProcess::NotRunning; }, 60000);
     return process.exitCode();
+}
+
+// The keys for the window $w, sent again while it stays open: a key sent while the window
+// manager still moves the focus may go to another window.
+QString retried_keys(const QString& keys)
+{
+    return QStringLiteral("for try in 1 2 3 4 5; do xdotool windowfocus --sync $w; sleep 0.3; ") +
+           keys +
+           QStringLiteral("; sleep 2; xdotool getwindowname $w >/dev/null 2>&1 || exit 0; "
+                          "done; exit 1");
 }
 
 // A press at from, a move to to in small steps and a release, as a hand drags: started on its
@@ -155,10 +167,10 @@ public:
             QStringLiteral("sh"),
             {QStringLiteral("-c"),
              QStringLiteral("w=$(xdotool search --sync --onlyvisible --name \"^$1$\" | head -1) && "
-                            "sleep 1 && import -window root \"$3\" && "
-                            "xdotool windowfocus --sync $w && sleep 0.3 && "
-                            "xdotool key --clearmodifiers ctrl+a && "
-                            "xdotool type --delay 20 \"$2\" && xdotool key Return"),
+                            "sleep 1 && import -window root \"$3\" && ") +
+                 retried_keys(
+                     QStringLiteral("xdotool key --clearmodifiers ctrl+a && "
+                                    "xdotool type --delay 20 \"$2\" && xdotool key Return")),
              QStringLiteral("sh"), title, path, shot});
     }
 
@@ -187,6 +199,10 @@ int main(int argc, char** argv)
     QDir().mkpath(work);
     QDir().mkpath(shots);
 
+    QTimer::singleShot(150000, [] { // a failure to report, not a hang to time out
+        std::fprintf(stderr, "editor-x: gave up after 150 s\n");
+        std::_Exit(1);
+    });
     QProcess openbox;
     openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QTest::qWait(1000);
@@ -290,11 +306,11 @@ int main(int argc, char** argv)
     answer_message->start(
         QStringLiteral("sh"),
         {QStringLiteral("-c"),
-         QStringLiteral(
-             "w=$(xdotool search --sync --onlyvisible --name '^Редактор на тестове$' | head -1) && "
-             "sleep 1 && import -window root \"$1\" && xdotool windowfocus --sync $w && "
-             "xdotool key Return"),
-         QStringLiteral("sh"), scene.shot_path(QStringLiteral("packed"))});
+         QStringLiteral("w=$(xdotool search --sync --onlyvisible --name \"^$1$\" | head -1) && "
+                        "sleep 1 && import -window root \"$2\" && ") +
+             retried_keys(QStringLiteral("xdotool key Return")),
+         QStringLiteral("sh"), QStringLiteral("Редактор на тестове"),
+         scene.shot_path(QStringLiteral("packed"))});
     window.findChild<QAction*>(QStringLiteral("action_pack"))->trigger();
     check(QFile::exists(program), QStringLiteral("no program was made"));
     answer_message->waitForFinished(30000);
