@@ -23,7 +23,10 @@ namespace {
 class Silent_Prompts final : public kvizbor::Editor_Prompts {
 public:
     kvizbor::Reply ask(const QString&, bool) override { return kvizbor::Reply::No; }
-    void tell(const QString& text, bool) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void tell(const QString& text, bool) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     QString choose(kvizbor::Choice) override { return {}; }
 };
 
@@ -43,7 +46,9 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     Silent_Prompts prompts;
     kvizbor::Editor_Window window(prompts, {work.filePath(QStringLiteral("recovery")),
-                                            work.filePath(QStringLiteral("cache")), {}, {}});
+                                            work.filePath(QStringLiteral("cache")),
+                                            {},
+                                            {}});
     window.show();
     if (!window.open_folder(QStringLiteral(KVIZBOR_SEVENTY_BANK)))
         return 1;

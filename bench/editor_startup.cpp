@@ -20,7 +20,8 @@ int main(int argc, char** argv)
     const QString work = QApplication::arguments().value(1);
     kvizbor::Dialog_Prompts prompts(nullptr);
     kvizbor::Editor_Window window(prompts, {work + QStringLiteral("/recovery"),
-                                            work + QStringLiteral("/cache"), {},
+                                            work + QStringLiteral("/cache"),
+                                            {},
                                             QByteArray("[Rev_Graf(0)]\n|1\n")});
     First_Frame_Watch watch(window);
     window.show();

@@ -112,9 +112,9 @@ Bank_Text question_file(const Authored_Question& question, int number)
         answer_places.push_back(at(Authored_Field::Answer, int(i)));
     text.list(QStringLiteral("Distrak"), QStringList{QString()} + question.answers, answer_places,
               at(Authored_Field::Answers));
-    text.list(QStringLiteral("Text_Opis"), QStringList{QString()} + question.explanation,
-              std::vector(std::size_t(question.explanation.size() + 1),
-                          at(Authored_Field::Explanation)));
+    text.list(
+        QStringLiteral("Text_Opis"), QStringList{QString()} + question.explanation,
+        std::vector(std::size_t(question.explanation.size() + 1), at(Authored_Field::Explanation)));
     text.line(QStringLiteral("[Otgowori]"), at(Authored_Field::Right));
     text.line(QStringLiteral("key = \"%1\"").arg(answer_key(question.right)),
               at(Authored_Field::Right));
@@ -142,8 +142,7 @@ QString picture_file_name(int question, const QByteArray& picture)
         .arg(png ? QStringLiteral("png") : QStringLiteral("jpg"));
 }
 
-Written_Bank written_bank(const Authored_Test& test, const QByteArray& effects,
-                          const QString& root)
+Written_Bank written_bank(const Authored_Test& test, const QByteArray& effects, const QString& root)
 {
     Written_Bank written;
     written.files.root = root;
@@ -180,10 +179,8 @@ Authored_Place place_of(const Written_Bank& written, const Bank_Error& fault)
         const int number = base.mid(1, 2).toInt(&number_ok);
         if (number_ok && number >= 1 && number <= Most_Questions &&
             std::size_t(number) < written.places.size())
-            return Authored_Place{number,
-                                  base.startsWith(u'W') ? Authored_Field::Picture
-                                                        : Authored_Field::Other,
-                                  0};
+            return Authored_Place{
+                number, base.startsWith(u'W') ? Authored_Field::Picture : Authored_Field::Other, 0};
         if (number_ok)
             return Authored_Place{0, Authored_Field::Question_Count, 0};
     }

@@ -41,7 +41,7 @@ struct Authored_Place {
 };
 
 struct Written_Bank {
-    Bank_Files files; // named under root
+    Bank_Files files;                                        // named under root
     std::map<QString, std::map<int, Authored_Place>> places; // file name, line: its part
 };
 

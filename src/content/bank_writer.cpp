@@ -79,8 +79,8 @@ std::vector<Bank_Error> write_bank_folder(const Authored_Test& test, const QByte
     const Written_Bank written = written_bank(test, effects, folder);
     for (const auto& [name, bytes] : written.files.files) {
         if (name.contains(u'/') && !QDir(draft.path()).mkpath(name.section(u'/', 0, -2)))
-            reason = QStringLiteral("папката %1 не може да се създаде")
-                         .arg(name.section(u'/', 0, -2));
+            reason =
+                QStringLiteral("папката %1 не може да се създаде").arg(name.section(u'/', 0, -2));
         write(name, bytes);
     }
     if (!reason.isEmpty())

@@ -34,7 +34,8 @@ bool entry_differs(const Question_Bank& a, const Question_Bank& b, int entry)
                 return true;
     }
     for (int list = 0; list <= 1; ++list)
-        if (a.item(List_Family::Otgowori, list, entry) != b.item(List_Family::Otgowori, list, entry))
+        if (a.item(List_Family::Otgowori, list, entry) !=
+            b.item(List_Family::Otgowori, list, entry))
             return true;
     for (const Picture_Set set : {Picture_Set::Test_GraW, Picture_Set::Test_GraO})
         if (a.picture_kind(set, entry) != b.picture_kind(set, entry) ||
@@ -86,9 +87,9 @@ std::vector<Bank_Error> save_bank_folder(const Authored_Test& test, const QByteA
 {
     const QString folder = QDir::cleanPath(given_folder);
     const QFileInfo target(folder);
-    if (!target.exists() || (target.isDir() && QDir(folder).isEmpty(QDir::AllEntries |
-                                                                     QDir::NoDotAndDotDot |
-                                                                     QDir::Hidden)))
+    if (!target.exists() ||
+        (target.isDir() &&
+         QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
         return write_bank_folder(test, effects, folder);
     const auto refused = [&](const QString& text) {
         return std::vector<Bank_Error>{Bank_Error{folder, 0, text}};

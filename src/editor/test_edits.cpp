@@ -87,8 +87,7 @@ Authored_Test with_answer_count(Authored_Test test, int count)
 QString list_label(const Authored_Question& question, std::size_t at)
 {
     const QString text = question.text.simplified();
-    const QString start =
-        text.size() > Label_Length ? text.left(Label_Length - 1) + u'…' : text;
+    const QString start = text.size() > Label_Length ? text.left(Label_Length - 1) + u'…' : text;
     return QStringLiteral("%1. %2").arg(at + 1).arg(start.isEmpty() ? QStringLiteral("(без текст)")
                                                                     : start);
 }

@@ -104,13 +104,19 @@ TEST_P(bank_fault_place, names_the_field)
 }
 
 const Fault_Case fault_cases[] = {
-    {"no_right_answer", [](Authored_Test& t) { t.questions[2].right = {false, false, false}; },
+    {"no_right_answer",
+     [](Authored_Test& t) {
+         t.questions[2].right = {false, false, false};
+     },
      {3, Authored_Field::Right, 0}},
-    {"empty_answer", [](Authored_Test& t) { t.questions[3].answers[2] = QString(); },
+    {"empty_answer",
+     [](Authored_Test& t) { t.questions[3].answers[2] = QString(); },
      {4, Authored_Field::Answer, 2}},
-    {"weight_not_a_number", [](Authored_Test& t) { t.questions[4].weight = QStringLiteral("1,5"); },
+    {"weight_not_a_number",
+     [](Authored_Test& t) { t.questions[4].weight = QStringLiteral("1,5"); },
      {5, Authored_Field::Weight, 0}},
-    {"unreadable_picture", [](Authored_Test& t) { t.questions[0].picture = "GIF89a"; },
+    {"unreadable_picture",
+     [](Authored_Test& t) { t.questions[0].picture = "GIF89a"; },
      {1, Authored_Field::Picture, 0}},
     {"more_than_seventy",
      [](Authored_Test& t) {
@@ -118,11 +124,14 @@ const Fault_Case fault_cases[] = {
              t.questions.push_back(t.questions.front());
      },
      {0, Authored_Field::Question_Count, 0}},
-    {"fewer_than_five", [](Authored_Test& t) { t.questions.resize(4); },
+    {"fewer_than_five",
+     [](Authored_Test& t) { t.questions.resize(4); },
      {0, Authored_Field::Question_Count, 0}},
-    {"empty_text", [](Authored_Test& t) { t.questions[1].text = QStringLiteral("  "); },
+    {"empty_text",
+     [](Authored_Test& t) { t.questions[1].text = QStringLiteral("  "); },
      {2, Authored_Field::Text, 0}},
-    {"bad_test_code", [](Authored_Test& t) { t.Test_Id = QStringLiteral("две думи"); },
+    {"bad_test_code",
+     [](Authored_Test& t) { t.Test_Id = QStringLiteral("две думи"); },
      {0, Authored_Field::Test_Id, 0}},
     {"seven_answers",
      [](Authored_Test& t) {

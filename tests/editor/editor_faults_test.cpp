@@ -104,8 +104,7 @@ const Fault_Row fault_rows[] = {
     {"more_than_seventy_questions", 0,
      [](Editor_Fixture& f) {
          for (int q = 6; q <= 70; ++q) // five there, a copy makes each next one
-             QTest::mouseClick(f.get<QPushButton>(QStringLiteral("copy_question")),
-                               Qt::LeftButton);
+             QTest::mouseClick(f.get<QPushButton>(QStringLiteral("copy_question")), Qt::LeftButton);
          EXPECT_TRUE(f.window->marks().empty()) << "70 questions are allowed";
          QTest::mouseClick(f.get<QPushButton>(QStringLiteral("copy_question")), Qt::LeftButton);
      },

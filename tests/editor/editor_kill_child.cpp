@@ -63,8 +63,10 @@ int main(int argc, char** argv)
         return measure(arguments[2]);
 
     Silent_Prompts prompts;
-    Editor_Window window(prompts, Editor_Places{arguments[2], arguments[2] + QStringLiteral("/cache"),
-                                                {}, QByteArray("[Rev_Graf(0)]\n|1\n")});
+    Editor_Window window(prompts, Editor_Places{arguments[2],
+                                                arguments[2] + QStringLiteral("/cache"),
+                                                {},
+                                                QByteArray("[Rev_Graf(0)]\n|1\n")});
     window.show();
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("question_text"));
     auto* add = window.findChild<QPushButton*>(QStringLiteral("add_question"));

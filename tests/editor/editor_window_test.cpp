@@ -17,10 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -41,18 +41,36 @@ struct Typed_Question {
 };
 
 const Typed_Question typed[6] = {
-    {QStringLiteral("Колко е 2 + 2?"), {u"3"_qs, u"4"_qs, u"5"_qs}, {false, true, false}, u"1"_qs,
+    {QStringLiteral("Колко е 2 + 2?"),
+     {u"3"_qs, u"4"_qs, u"5"_qs},
+     {false, true, false},
+     u"1"_qs,
      u"Верен отговор: 4\nЗащото 2 + 2 = 4."_qs},
-    {QStringLiteral("Коя фигура е на картината?"), {u"кръг"_qs, u"квадрат"_qs, u"триъгълник"_qs},
-     {false, true, false}, u"2"_qs, u"Верен отговор: квадрат"_qs},
-    {QStringLiteral("Кои числа са четни?"), {u"2"_qs, u"3"_qs, u"8"_qs}, {true, false, true},
-     u"0.5"_qs, {}},
-    {QStringLiteral("Столицата на България е"), {u"Пловдив"_qs, u"  София"_qs, u"Варна"_qs},
-     {false, true, false}, u"1"_qs, u"Верен отговор: София"_qs},
-    {QStringLiteral("Кое е просто число?"), {u"9"_qs, u"15"_qs, u"7"_qs}, {false, false, true},
-     u"1"_qs, {}},
-    {QStringLiteral("Най-дългата река е"), {u"Дунав"_qs, u"Нил"_qs, u"Искър"_qs},
-     {false, true, false}, u"1.5"_qs, {}},
+    {QStringLiteral("Коя фигура е на картината?"),
+     {u"кръг"_qs, u"квадрат"_qs, u"триъгълник"_qs},
+     {false, true, false},
+     u"2"_qs,
+     u"Верен отговор: квадрат"_qs},
+    {QStringLiteral("Кои числа са четни?"),
+     {u"2"_qs, u"3"_qs, u"8"_qs},
+     {true, false, true},
+     u"0.5"_qs,
+     {}},
+    {QStringLiteral("Столицата на България е"),
+     {u"Пловдив"_qs, u"  София"_qs, u"Варна"_qs},
+     {false, true, false},
+     u"1"_qs,
+     u"Верен отговор: София"_qs},
+    {QStringLiteral("Кое е просто число?"),
+     {u"9"_qs, u"15"_qs, u"7"_qs},
+     {false, false, true},
+     u"1"_qs,
+     {}},
+    {QStringLiteral("Най-дългата река е"),
+     {u"Дунав"_qs, u"Нил"_qs, u"Искър"_qs},
+     {false, true, false},
+     u"1.5"_qs,
+     {}},
 };
 
 QByteArray picture_file(const QString& path)

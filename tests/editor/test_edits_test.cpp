@@ -74,8 +74,9 @@ TEST(test_edits, the_answer_count_holds_for_every_question)
     }
     EXPECT_EQ(test.questions[0].right, std::vector<bool>(3, false)) << "its right answer went";
     test = with_answer_count(test, 6);
-    EXPECT_EQ(test.questions[0].answers,
-              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), {}, {}, {}}));
+    EXPECT_EQ(
+        test.questions[0].answers,
+        (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), {}, {}, {}}));
     test = with_new_question(test, 0);
     EXPECT_EQ(test.questions[0].answers.size(), 6) << "a new question has the test's count";
     EXPECT_EQ(with_answer_count(test, 9).questions[0].answers.size(), 6);

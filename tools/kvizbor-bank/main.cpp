@@ -221,8 +221,7 @@ int pack(const Command_Line& line)
     const QString& folder = line.argument;
     const Bank_Files files = read_bank_folder(folder);
     const auto given = line.options.find(QStringLiteral("--program"));
-    const QString program =
-        given != line.options.end() ? given->second : program_beside_this_one();
+    const QString program = given != line.options.end() ? given->second : program_beside_this_one();
     const QString& path = line.options.at(QStringLiteral("-o"));
     if (const std::vector<Bank_Error> faults = pack_program_file(files, program, path);
         !faults.empty())

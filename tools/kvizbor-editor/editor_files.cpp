@@ -127,10 +127,9 @@ void Editor_Window::offer_recovery()
 {
     for (const QString& path : abandoned_recoveries(places_.recovery_folder)) {
         QFile file(path);
-        const Result<Unsaved_Work> work =
-            file.open(QIODevice::ReadOnly)
-                ? read_recovery(file.readAll())
-                : Result<Unsaved_Work>(Failure{file.errorString()});
+        const Result<Unsaved_Work> work = file.open(QIODevice::ReadOnly)
+                                              ? read_recovery(file.readAll())
+                                              : Result<Unsaved_Work>(Failure{file.errorString()});
         if (!work) {
             prompts_.tell(QStringLiteral("Незаписана работа от %1 не може да се възстанови: %2")
                               .arg(path, work.reason()),
@@ -174,7 +173,8 @@ bool Editor_Window::may_drop_work()
 {
     if (undo_.isClean())
         return true;
-    switch (prompts_.ask(QStringLiteral("Тестът има незаписани промени. Да се запишат ли?"), true)) {
+    switch (
+        prompts_.ask(QStringLiteral("Тестът има незаписани промени. Да се запишат ли?"), true)) {
     case Reply::Yes: return save();
     case Reply::No: return true;
     case Reply::Cancel: return false;
@@ -270,9 +270,9 @@ void Editor_Window::import_questions_file()
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts_.tell(QStringLiteral("%1: файлът не може да се прочете: %2")
-                          .arg(path, file.errorString()),
-                      true);
+        prompts_.tell(
+            QStringLiteral("%1: файлът не може да се прочете: %2").arg(path, file.errorString()),
+            true);
         return;
     }
     const Import_Result imported = import_questions(file.readAll(), path, *format, {});
@@ -299,8 +299,8 @@ void Editor_Window::export_gift()
         prompts_.tell(QStringLiteral("%1: файлът не може да се запише: %2").arg(path, reason),
                       true);
     else
-        statusBar()->showMessage(QStringLiteral("%1: въпросите са записани във формат GIFT")
-                                     .arg(path));
+        statusBar()->showMessage(
+            QStringLiteral("%1: въпросите са записани във формат GIFT").arg(path));
 }
 
 void Editor_Window::make_program()
@@ -325,8 +325,8 @@ void Editor_Window::try_test()
     if (!check_.marks.empty() || preview_)
         return;
     QDir().mkpath(places_.preview_folder);
-    auto folder =
-        std::make_unique<QTemporaryDir>(QDir(places_.preview_folder).filePath(QStringLiteral("opit-XXXXXX")));
+    auto folder = std::make_unique<QTemporaryDir>(
+        QDir(places_.preview_folder).filePath(QStringLiteral("opit-XXXXXX")));
     const QString test_folder = folder->filePath(QStringLiteral("TEST"));
     const Result<QString> program =
         folder->isValid() && QDir().mkpath(test_folder)
@@ -362,9 +362,9 @@ void Editor_Window::set_picture_file(const QString& path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts_.tell(QStringLiteral("%1: файлът не може да се прочете: %2")
-                          .arg(path, file.errorString()),
-                      true);
+        prompts_.tell(
+            QStringLiteral("%1: файлът не може да се прочете: %2").arg(path, file.errorString()),
+            true);
         return;
     }
     Authored_Test after = test_;

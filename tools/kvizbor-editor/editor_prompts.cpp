@@ -42,9 +42,9 @@ QString Dialog_Prompts::choose(Choice choice)
         return QFileDialog::getExistingDirectory(parent_, QStringLiteral("Отвори банка"), {},
                                                  options | QFileDialog::ShowDirsOnly);
     case Choice::Bank_To_Save:
-        return QFileDialog::getSaveFileName(parent_,
-                                            QStringLiteral("Запиши банката в нова папка"), {}, {},
-                                            nullptr, options | QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(parent_, QStringLiteral("Запиши банката в нова папка"),
+                                            {}, {}, nullptr,
+                                            options | QFileDialog::DontConfirmOverwrite);
     case Choice::Questions_To_Import:
         return QFileDialog::getOpenFileName(
             parent_, QStringLiteral("Внеси въпроси"), {},

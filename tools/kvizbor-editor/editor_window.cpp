@@ -435,8 +435,7 @@ QWidget* Editor_Window::build_question_fields()
     });
 
     explanation_ = text_box(new QPlainTextEdit, 4);
-    name(explanation_, QStringLiteral("explanation"),
-         QStringLiteral("Обяснение в обучаващ режим"));
+    name(explanation_, QStringLiteral("explanation"), QStringLiteral("Обяснение в обучаващ режим"));
     auto* explanation_caption = new QLabel(QStringLiteral("Об&яснение:"));
     explanation_caption->setBuddy(explanation_);
     form->addRow(explanation_caption, marked(explanation_, Authored_Field::Explanation));
@@ -444,8 +443,7 @@ QWidget* Editor_Window::build_question_fields()
         if (refreshing_)
             return;
         Authored_Test after = test_;
-        after.questions[std::size_t(chosen_)].explanation =
-            lines_of(explanation_->toPlainText());
+        after.questions[std::size_t(chosen_)].explanation = lines_of(explanation_->toPlainText());
         change(std::move(after), Authored_Field::Explanation);
     });
 

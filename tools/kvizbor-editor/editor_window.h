@@ -103,7 +103,7 @@ private:
     QByteArray effects_;
     QString folder_;
     QStringList hidden_parts_; // of the bank in folder_ that the editor does not show
-    int chosen_ = 0; // from 0
+    int chosen_ = 0;           // from 0
     Test_Check check_;
     QUndoStack undo_;
     Recovery_File recovery_;
