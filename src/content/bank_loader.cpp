@@ -6,6 +6,7 @@
 
 #include "content/question_bank.h"
 
+#include "common/code_page.h"
 #include "common/test_limits.h"
 #include "content/bank_lines.h"
 
@@ -24,6 +25,7 @@ using namespace bank_text;
 constexpr int Effect_Tiles = 100;
 constexpr int Key_Length = 7;
 constexpr int Metadata_Items = 6;
+constexpr std::size_t Answer_Slot_Item = 7; // of Distrak(q)
 
 const QString Pictures_Folder = QStringLiteral("pictures");
 
@@ -85,6 +87,7 @@ private:
     void read_question_file(int q);
     void check_shown_answers(const Parsed_File& file, const Section& options);
     void read_key(const Parsed_File& file, const Located& key);
+    void read_answer_slot(const Parsed_File& file, const Located& slot);
     void read_picture_kinds(const Parsed_File& file, const Section& kinds, int entry);
     void read_effects_file();
     void read_effect(const Parsed_File& file, const Section& effect, int effect_count);
@@ -251,10 +254,13 @@ void Bank_Reader::read_question_file(int q)
         fault(file->path, text->line,
               QStringLiteral("текстът на въпроса е елемент 1 на [Text_wyp] (след помощния "
                              "материал, елемент 0) и не може да е празен"));
-    if (const Section* options = file->find(u"Distrak"); options == nullptr)
+    if (const Section* options = file->find(u"Distrak"); options == nullptr) {
         fault(file->path, 0, QStringLiteral("липсва разделът [Distrak] с отговорите"));
-    else
+    } else {
         check_shown_answers(*file, *options);
+        if (options->items.size() > Answer_Slot_Item)
+            read_answer_slot(*file, options->items[Answer_Slot_Item]);
+    }
     store_entry_lists(*file, q);
 
     const Section* answers = file->find(u"Otgowori");
@@ -310,6 +316,22 @@ void Bank_Reader::read_key(const Parsed_File& file, const Located& key)
                   .arg(answer_count_));
     else if (!shown.contains(u'1'))
         fault(file.path, key.line, QStringLiteral("ключът не отбелязва нито един верен отговор"));
+}
+
+// The argument text a question starts with goes into the results file, which is Windows-1251:
+// the one text of a question that must keep to that code page.
+void Bank_Reader::read_answer_slot(const Parsed_File& file, const Located& slot)
+{
+    const QStringView character = first_outside_1251(slot.text);
+    if (character.isEmpty())
+        return;
+    fault(file.path, slot.line,
+          QStringLiteral("знакът „%1“ (U+%2) не може да се запише в кодировка windows-1251, в "
+                         "която са файловете с резултатите, а елемент 7 на [Distrak] (началният "
+                         "текст на аргументацията) се записва в тях: заменете го")
+              .arg(character.toString(), QString::number(character.toUcs4().value(0), 16)
+                                             .toUpper()
+                                             .rightJustified(4, u'0')));
 }
 
 void Bank_Reader::read_picture_kinds(const Parsed_File& file, const Section& kinds, int entry)

@@ -2,12 +2,14 @@
 // with one or several right answers, true/false), with its escapes, titles, comments, categories
 // and the plain, HTML and Markdown text formats.
 
+#include "content/html_entities.h"
 #include "content/import_reading.h"
 #include "content/question_import.h"
 
 #include <QRegularExpression>
 
 #include <array>
+#include <map>
 #include <optional>
 
 namespace kvizbor::import_reading {
@@ -114,50 +116,62 @@ QStringView take_format(QStringView text, Text_Format& format)
     return text.mid(match.capturedEnd());
 }
 
+// The character a reference &name;, &#n; or &#xh; stands for; none for one HTML does not know.
+std::optional<char32_t> referenced_character(QStringView reference)
+{
+    if (!reference.startsWith(u'#'))
+        return html_entity(reference);
+    const bool hex = reference.startsWith(u"#x", Qt::CaseInsensitive);
+    bool ok = false;
+    const uint code = reference.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || code == 0 || code > 0x10FFFF || QChar::isSurrogate(code))
+        return std::nullopt;
+    return code;
+}
+
 QString html_to_plain(QString text)
 {
     static const QRegularExpression breaks(
         QStringLiteral("<\\s*(br|/p|/div|/li|/h[1-6]|/tr)\\b[^>]*>"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')); // line breaks in HTML are blanks
     text.replace(breaks, QStringLiteral("\n"));
     text.remove(tags);
-    static const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 6> entities = {{
-        {QLatin1StringView("&nbsp;"), QLatin1StringView(" ")},
-        {QLatin1StringView("&lt;"), QLatin1StringView("<")},
-        {QLatin1StringView("&gt;"), QLatin1StringView(">")},
-        {QLatin1StringView("&quot;"), QLatin1StringView("\"")},
-        {QLatin1StringView("&apos;"), QLatin1StringView("'")},
-        {QLatin1StringView("&#39;"), QLatin1StringView("'")},
-    }};
-    for (const auto& [entity, character] : entities)
-        text.replace(entity, character);
+    // One pass, so that "&amp;lt;" gives "&lt;" and not "<".
     QString decoded;
     qsizetype done = 0;
-    for (QRegularExpressionMatchIterator it = numeric.globalMatch(text); it.hasNext();) {
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        bool ok = false;
-        const uint code = match.captured(2).toUInt(&ok, match.captured(1).isEmpty() ? 10 : 16);
         decoded += QStringView(text).mid(done, match.capturedStart() - done);
-        const char32_t character = code;
-        decoded += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(&character, 1)
-                                                      : match.captured(0);
+        const std::optional<char32_t> character = referenced_character(match.capturedView(1));
+        // A no-break space is a blank in a line of the test window.
+        decoded += !character           ? match.captured(0)
+                   : *character == 0xA0 ? QStringLiteral(" ")
+                                        : QString::fromUcs4(&*character, 1);
         done = match.capturedEnd();
     }
     decoded += QStringView(text).mid(done);
-    return decoded.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    return decoded;
 }
 
 QString markdown_to_plain(QString text)
 {
-    static const std::array<std::pair<QRegularExpression, QString>, 6> rules = {{
+    // An underscore inside a word (snake_case) is a letter of it, not emphasis; an asterisk
+    // emphasises there too, as Markdown has it.
+    constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+    static const std::array<std::pair<QRegularExpression, QString>, 8> rules = {{
         {QRegularExpression(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)")), QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("(^|\\n)\\s{0,3}#{1,6}\\s+")), QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("(^|\\n)\\s{0,3}>\\s?")), QStringLiteral("\\1")},
-        {QRegularExpression(QStringLiteral("(\\*\\*|__)(.+?)\\1")), QStringLiteral("\\2")},
-        {QRegularExpression(QStringLiteral("(\\*|_)(\\S(?:.*?\\S)?)\\1")), QStringLiteral("\\2")},
+        {QRegularExpression(QStringLiteral("\\*\\*(.+?)\\*\\*")), QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("(?<!\\w)__(.+?)__(?!\\w)"), unicode),
+         QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("\\*(\\S(?:.*?\\S)?)\\*")), QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("(?<!\\w)_(\\S(?:.*?\\S)?)_(?!\\w)"), unicode),
+         QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("`([^`]*)`")), QStringLiteral("\\1")},
     }};
     for (const auto& [pattern, replacement] : rules)
@@ -217,10 +231,12 @@ public:
 
     std::vector<Read_Question> read(const std::vector<Source_Line>& lines);
     QString last_category;
+    Test_Options data; // what the file's data lines give
 
 private:
     void read_question(const std::vector<Source_Line>& lines,
                        const std::optional<Source_Line>& weight);
+    void read_data_line(const QString& key, const QString& value, int line);
     bool unrunnable(Read_Question& read, const QString& type);
     bool read_answers(Read_Question& read, const Chunk& chunk, qsizetype open, qsizetype close,
                       Text_Format format, std::vector<Gift_Answer>& answers, QString& general);
@@ -228,6 +244,7 @@ private:
     Importer& importer_;
     std::vector<Read_Question> questions_;
     QString category_;
+    std::map<QString, int> data_lines_; // the line of each data line given once
 };
 
 std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lines)
@@ -237,6 +254,10 @@ std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lin
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression category(QStringLiteral("^\\s*\\$CATEGORY:\\s*(.*?)\\s*$"),
                                              QRegularExpression::CaseInsensitiveOption);
+    // The value is the rest of the line after one blank, so that blanks it starts with stay.
+    static const QRegularExpression data_line(
+        QStringLiteral("^\\s*//\\s*kvizbor-(subject|topic|author|code|instruction):(?: ?)(.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
     std::vector<Source_Line> chunk;
     std::optional<Source_Line> pending_weight, chunk_weight;
     const auto finish = [&] {
@@ -252,6 +273,10 @@ std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lin
             if (const QRegularExpressionMatch match = weight_comment.match(line.text);
                 match.hasMatch())
                 pending_weight = Source_Line{match.captured(2), line.number};
+            else if (const QRegularExpressionMatch data_match = data_line.match(line.text);
+                     data_match.hasMatch())
+                read_data_line(data_match.captured(1).toLower(), data_match.captured(2),
+                               line.number);
             continue;
         }
         if (trimmed.isEmpty()) {
@@ -275,6 +300,31 @@ std::vector<Read_Question> Gift_Reader::read(const std::vector<Source_Line>& lin
                         QStringLiteral("след тежестта няма въпрос, за който да се отнася"));
     last_category = category_;
     return std::move(questions_);
+}
+
+// A data line: "// kvizbor-topic: ..." and its kin give the test's data as the options of the
+// import do; every line but an instruction is given once.
+void Gift_Reader::read_data_line(const QString& key, const QString& value, int line)
+{
+    if (key == u"instruction") {
+        if (!data.instructions)
+            data.instructions.emplace();
+        data.instructions->append(value);
+        return;
+    }
+    if (const auto earlier = data_lines_.find(key); earlier != data_lines_.end()) {
+        importer_.fault(line, QStringLiteral("редът // kvizbor-%1: се повтаря: вече е даден на "
+                                             "ред %2")
+                                  .arg(key)
+                                  .arg(earlier->second));
+        return;
+    }
+    data_lines_[key] = line;
+    std::optional<QString>& field = key == u"subject"  ? data.subject
+                                    : key == u"topic"  ? data.topic
+                                    : key == u"author" ? data.author
+                                                       : data.Test_Id;
+    field = value;
 }
 
 bool Gift_Reader::unrunnable(Read_Question& read, const QString& type)
@@ -408,10 +458,12 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
     const qsizetype hash = find_unescaped(body, u"#");
     if (true_false.match(hash < 0 ? body : body.first(hash)).hasMatch()) {
         const bool is_true = body.trimmed().front().toUpper() == u'T';
-        const QList<QStringView> feedback =
-            hash < 0 ? QList<QStringView>() : body.mid(hash + 1).split(u'#');
-        const QString wrong = part_text(feedback.value(0), format);
-        const QString right = part_text(feedback.value(1), format);
+        // The feedback for a wrong answer, then "#" and the one for the right answer.
+        const QStringView feedback = hash < 0 ? QStringView() : body.mid(hash + 1);
+        const qsizetype second = find_unescaped(feedback, u"#");
+        const QString wrong = part_text(second < 0 ? feedback : feedback.first(second), format);
+        const QString right =
+            part_text(second < 0 ? QStringView() : feedback.mid(second + 1), format);
         answers.push_back({QStringLiteral("Вярно"), is_true ? right : wrong, is_true});
         answers.push_back({QStringLiteral("Невярно"), is_true ? wrong : right, !is_true});
         return true;
@@ -426,6 +478,9 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
     }
     bool any_wrong_mark = false;
     bool matching = false;
+    // The program grades a question as right only when every right answer is marked; GIFT's =
+    // means one answer is enough, which holds only where it is the one right answer.
+    std::optional<int> equals_line, credit_line, mixed_line, second_equals_line;
     while (at >= 0) {
         const QChar mark = body[at];
         const qsizetype next = find_any_unescaped(body, u"=~", at + 1);
@@ -443,6 +498,16 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
             }
             credit = match.captured(1).toDouble();
             answer = answer.mid(match.capturedEnd());
+            if (credit > 0 && !credit_line)
+                credit_line = line;
+            if (credit > 0 && equals_line && !mixed_line)
+                mixed_line = line;
+        } else if (mark == u'=') {
+            if (equals_line && !second_equals_line)
+                second_equals_line = line;
+            if (credit_line && !mixed_line)
+                mixed_line = line;
+            equals_line = equals_line.value_or(line);
         }
         const qsizetype feedback = find_unescaped(answer, u"#");
         const QStringView shown = feedback < 0 ? answer : answer.first(feedback);
@@ -457,6 +522,27 @@ bool Gift_Reader::read_answers(Read_Question& read, const Chunk& chunk, qsizetyp
         return unrunnable(read, QStringLiteral("съпоставяне"));
     if (!any_wrong_mark)
         return unrunnable(read, QStringLiteral("кратък отговор"));
+    const QString how = QStringLiteral(
+        "програмата смята въпроса за верен само когато са отбелязани всички верни отговори. "
+        "Напишете няколко верни отговора само с проценти, например {~%50%A ~%50%B ~C}, или един "
+        "верен отговор с = без проценти, например {=A ~B ~C}");
+    if (mixed_line) {
+        importer_.fault(*mixed_line,
+                        QStringLiteral("отговор с = и отговор с процент в един въпрос: = прави "
+                                       "отговора верен, а и отговорът с процент е верен, така че "
+                                       "ученик, отбелязал само единия, получава 0, защото ") +
+                            how);
+        read.runnable = false;
+        return false;
+    }
+    if (second_equals_line) {
+        importer_.fault(*second_equals_line,
+                        QStringLiteral("два отговора с = в един въпрос: в GIFT всеки от тях стига, "
+                                       "а ") +
+                            how);
+        read.runnable = false;
+        return false;
+    }
     return true;
 }
 
@@ -468,6 +554,7 @@ Gift_Read read_gift(Importer& importer, const std::vector<Source_Line>& lines)
     Gift_Read read;
     read.questions = reader.read(lines);
     read.category = reader.last_category;
+    read.data = reader.data;
     return read;
 }
 

@@ -2,7 +2,6 @@
 
 #include "content/import_reading.h"
 
-#include "common/code_page.h"
 #include "common/test_limits.h"
 
 #include <QRegularExpression>
@@ -10,24 +9,61 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace kvizbor::import_reading {
+
+namespace {
+
+// "UTF-16" or "UTF-32" for a file in one of them, told by its byte order mark or, without one,
+// by its NUL bytes, which a UTF-8 text never has; none for any other file.
+std::optional<QString> wide_encoding(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16");
+    if (!bytes.contains('\0'))
+        return std::nullopt;
+    // UTF-32 holds a character of the basic plane in four bytes, two of them NUL at the same
+    // places in every group.
+    const QByteArrayView start = bytes.first(std::min<qsizetype>(bytes.size(), 4096) / 4 * 4);
+    const auto in_every_group = [&](qsizetype a, qsizetype b) {
+        for (qsizetype group = 0; group < start.size(); group += 4)
+            if (start[group + a] != 0 || start[group + b] != 0)
+                return false;
+        return !start.isEmpty();
+    };
+    return in_every_group(2, 3) || in_every_group(0, 1) ? QStringLiteral("UTF-32")
+                                                        : QStringLiteral("UTF-16");
+}
+
+} // namespace
 
 std::vector<Source_Line> Importer::decode(const QByteArray& source)
 {
     QByteArrayView bytes(source);
+    if (const std::optional<QString> encoding = wide_encoding(bytes)) {
+        fault(1, QStringLiteral("файлът е в кодировка %1: запишете го като UTF-8 и го внесете "
+                                "отново")
+                     .arg(*encoding));
+        return {};
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     std::vector<Source_Line> lines;
     int number = 0;
     int first_undecoded = 0;
+    // A line ends with LF, CR LF or, as old Mac files have it, CR alone.
     for (QByteArrayView rest = bytes; !rest.isEmpty() || number == 0;) {
-        const qsizetype end = rest.indexOf('\n');
-        QByteArrayView raw = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        const auto line_end =
+            std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\n' || c == '\r'; });
+        const qsizetype end = line_end == rest.end() ? -1 : line_end - rest.begin();
+        const QByteArrayView raw = end < 0 ? rest : rest.first(end);
+        const qsizetype end_size = end >= 0 && rest.sliced(end).startsWith("\r\n") ? 2 : 1;
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + end_size);
         ++number;
-        if (raw.endsWith('\r'))
-            raw.chop(1);
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString text = utf8(raw);
         if (utf8.hasError() && first_undecoded == 0)
@@ -48,9 +84,9 @@ std::vector<Source_Line> Importer::decode(const QByteArray& source)
     return lines;
 }
 
-// The last line that is not blank; 1 for a blank file.
 namespace {
 
+// The last line that is not blank; 1 for a blank file.
 int last_line(const std::vector<Source_Line>& lines)
 {
     int last = 1;
@@ -65,37 +101,47 @@ QString question_name(const std::vector<Read_Question>& questions, std::size_t i
     return QStringLiteral("въпрос %1 (ред %2)").arg(index + 1).arg(questions[index].question.line);
 }
 
-// The first character of the texts that Windows-1251 cannot hold, at the line that holds it.
+// Characters the test window cannot show: control characters but the tab, halves of a
+// surrogate pair alone, and code points that Unicode leaves unassigned. Every other character
+// is shown (through a fallback font where the interface font lacks it).
+bool is_shown(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control: return code == u'\t';
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned: return false;
+    default: return true;
+    }
+}
+
 } // namespace
 
-void Importer::check_code_page(const Read_Question& read, const std::vector<Source_Line>& lines)
+// The first character of the question's texts that the window cannot show, at the line that
+// holds it. These texts never reach a results file, so the code page of those files is no limit.
+void Importer::check_shown_characters(const Read_Question& read,
+                                      const std::vector<Source_Line>& lines)
 {
     const Authored_Question& q = read.question;
     QStringList texts = q.answers + q.explanation;
     texts.prepend(q.text);
     for (const QString& text : texts) {
-        for (qsizetype at = 0; at < text.size(); ++at) {
-            const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-            const QStringView character = QStringView(text).mid(at, length);
-            if (to_1251(character) != "?" || character == u"?") {
-                at += length - 1;
-                continue;
+        const QList<uint> codes = text.toUcs4();
+        const auto hidden = std::find_if_not(codes.begin(), codes.end(), is_shown);
+        if (hidden == codes.end())
+            continue;
+        const char32_t code = *hidden;
+        const QString character = QString::fromUcs4(&code, 1);
+        int line = q.line;
+        for (const Source_Line& source : lines)
+            if (source.number >= q.line && source.number <= read.last_line &&
+                source.text.contains(character)) {
+                line = source.number;
+                break;
             }
-            int line = q.line;
-            for (const Source_Line& source : lines)
-                if (source.number >= q.line && source.number <= read.last_line &&
-                    source.text.contains(character)) {
-                    line = source.number;
-                    break;
-                }
-            const uint code = character.toUcs4().value(0);
-            fault(line,
-                  QStringLiteral("знакът „%1“ (U+%2) не може да се запише в кодировка "
-                                 "windows-1251, в която са файловете с резултатите: "
-                                 "заменете го")
-                      .arg(character, QString::number(code, 16).toUpper().rightJustified(4, u'0')));
-            return;
-        }
+        fault(line, QStringLiteral("знакът U+%1 (управляващ знак или код без знак в Unicode) не "
+                                   "се вижда в прозореца на теста: махнете го")
+                        .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+        return;
     }
 }
 
@@ -104,7 +150,7 @@ void Importer::check_whole_test(std::vector<Read_Question>& questions,
 {
     for (const Read_Question& read : questions)
         if (read.runnable)
-            check_code_page(read, lines);
+            check_shown_characters(read, lines);
 
     const int count = int(questions.size());
     if (count > Most_Questions)

@@ -1,10 +1,11 @@
 #pragma once
 // What the GIFT and Aiken readers share: the file's lines with their numbers, a question as
 // read, and the checks that apply to the questions of either format (the number of answers, a
-// right answer, the same number of answers on every question, 5 to 70 questions). Inside the
-// content library only; question_import.h is the interface.
+// right answer, the same number of answers on every question, 5 to 70 questions, characters the
+// window can show). Inside the content library only; question_import.h is the interface.
 
 #include "content/authored_test.h"
+#include "content/question_import.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,7 +40,7 @@ public:
     std::vector<Bank_Error> faults;
 
 private:
-    void check_code_page(const Read_Question& read, const std::vector<Source_Line>& lines);
+    void check_shown_characters(const Read_Question& read, const std::vector<Source_Line>& lines);
 
     QString path_;
 };
@@ -52,10 +53,12 @@ QString restatement(const Authored_Question& q);
 // Whether an explanation line restates the right answer itself.
 bool is_restatement(const QString& line);
 
-// The questions of a GIFT file, and the last category it names (the test's topic by default).
+// The questions of a GIFT file, the last category it names (the test's topic by default) and
+// the test's data its data lines give (// kvizbor-topic: ...).
 struct Gift_Read {
     std::vector<Read_Question> questions;
     QString category;
+    Test_Options data;
 };
 Gift_Read read_gift(Importer& importer, const std::vector<Source_Line>& lines);
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace kvizbor;
 
@@ -85,6 +86,12 @@ struct Fault_Case {
     std::function<void(Authored_Test&)> spoil;
     Authored_Place place;
 };
+
+// A case is named by its name, in test names and messages alike.
+void PrintTo(const Fault_Case& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class bank_fault_place : public testing::TestWithParam<Fault_Case> {};
 

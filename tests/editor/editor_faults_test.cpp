@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <ostream>
 
 using namespace kvizbor;
 
@@ -27,6 +28,12 @@ struct Fault_Row {
     int index;
     bool of_test;
 };
+
+// A case is named by its name, in test names and messages alike.
+void PrintTo(const Fault_Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class Fault_Fixture : public Editor_Fixture, public testing::WithParamInterface<Fault_Row> {
 public:

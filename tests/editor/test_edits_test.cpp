@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace kvizbor;
 
@@ -38,6 +39,12 @@ struct Order_Case {
     std::function<Authored_Test(Authored_Test)> edit;
     const char16_t* order;
 };
+
+// A case is named by its name, in test names and messages alike.
+void PrintTo(const Order_Case& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class test_edits_order : public testing::TestWithParam<Order_Case> {};
 
