@@ -7,8 +7,11 @@
 #include <QPushButton>
 
 namespace kvizbor {
+namespace {
 
 const QString Title = QStringLiteral("Редактор на тестове");
+
+} // namespace
 
 Reply Dialog_Prompts::ask(const QString& text, bool cancel)
 {

@@ -9,7 +9,6 @@
 #include "editor_prompts.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,7 +52,6 @@ public:
 
     const Authored_Test& test() const { return test_; }
     const std::vector<Fault_Mark>& marks() const { return check_.marks; }
-    int chosen() const { return chosen_; }
     QUndoStack& undo_stack() { return undo_; }
     const QString& recovery_path() const { return recovery_.path(); }
     // The preview's program while it runs.
@@ -131,7 +129,6 @@ private:
     QGroupBox* question_fields_ = nullptr;
     QAction* pack_action_ = nullptr;
     QAction* try_action_ = nullptr;
-    QAction* remove_picture_action_ = nullptr;
     // The labels that show faults, by place (question Chosen_Question: the chosen one).
     std::map<std::pair<int, std::pair<Authored_Field, int>>, QLabel*> mark_labels_;
 };
