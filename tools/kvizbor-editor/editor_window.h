@@ -95,6 +95,10 @@ private:
     void adopt(Unsaved_Work work, bool saved);
     void set_caption();
 
+    // The picture box of the test window at its designed size (3400 × 3350 twips at 15 twips a
+    // pixel): the student sees the picture unscaled in a box like this one, scrolled when larger.
+    static constexpr QSize Student_Picture_Box{227, 223};
+
     Editor_Prompts& prompts_;
     Editor_Places places_;
     Authored_Test test_;
