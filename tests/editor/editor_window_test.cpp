@@ -338,3 +338,27 @@ TEST_F(Editor_Fixture, every_underlined_letter_leads_to_one_control)
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
         take(button->text());
 }
+
+// A GIFT file comes in through the menu as unsaved work, and goes out as GIFT again.
+TEST_F(Editor_Fixture, questions_come_in_and_go_out_as_gift)
+{
+    const QString gift = path(QStringLiteral("drobi.gift"));
+    QFile source(gift);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    for (int q = 1; q <= 5; ++q)
+        source.write(QStringLiteral("Колко е %1 + 1? {=%2 ~0 ~10}\n\n").arg(q).arg(q + 1).toUtf8());
+    source.close();
+    prompts.choices.push_back(gift);
+    action(QStringLiteral("action_import"))->trigger();
+    ASSERT_EQ(window->test().questions.size(), 5u) << prompts.told.join(u'\n').toStdString();
+    EXPECT_EQ(window->test().questions[2].answers, (QStringList{u"4"_qs, u"0"_qs, u"10"_qs}));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(window->marks().empty());
+
+    const QString out = path(QStringLiteral("out.gift"));
+    prompts.choices.push_back(out);
+    action(QStringLiteral("action_export"))->trigger();
+    QFile exported(out);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(exported.readAll()), gift_text(window->test()));
+}
