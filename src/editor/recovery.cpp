@@ -1,8 +1,9 @@
-// The recovery file: JSON with the pictures and effects in base 64.
+// The recovery file: JSON with the effects in base 64, the pictures in files beside it.
 
 #include "editor/recovery.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,12 @@ QByteArray from_base64(const QJsonValue& value)
     return QByteArray::fromBase64(value.toString().toLatin1());
 }
 
+QString picture_name(const QByteArray& picture)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex());
+}
+
 QJsonObject question_object(const Authored_Question& question)
 {
     QJsonArray right;
@@ -50,10 +57,11 @@ QJsonObject question_object(const Authored_Question& question)
             {QStringLiteral("right"), right},
             {QStringLiteral("weight"), question.weight},
             {QStringLiteral("explanation"), strings(question.explanation)},
-            {QStringLiteral("picture"), base64(question.picture)}};
+            {QStringLiteral("picture"),
+             question.picture.isEmpty() ? QString() : picture_name(question.picture)}};
 }
 
-Authored_Question question_of(const QJsonObject& object)
+Result<Authored_Question> question_of(const QJsonObject& object, const QDir& pictures)
 {
     Authored_Question question;
     question.text = object[u"text"].toString();
@@ -63,7 +71,12 @@ Authored_Question question_of(const QJsonObject& object)
     question.right.resize(std::size_t(question.answers.size()), false);
     question.weight = object[u"weight"].toString();
     question.explanation = strings(object[u"explanation"]);
-    question.picture = from_base64(object[u"picture"]);
+    if (const QString name = object[u"picture"].toString(); !name.isEmpty()) {
+        QFile picture(pictures.filePath(name));
+        if (!picture.open(QIODevice::ReadOnly))
+            return Failure{QStringLiteral("липсва картина на въпрос: ") + picture.errorString()};
+        question.picture = picture.readAll();
+    }
     return question;
 }
 
@@ -74,9 +87,7 @@ QLockFile* new_lock(const QString& path)
     return lock;
 }
 
-} // namespace
-
-QByteArray recovery_bytes(const Unsaved_Work& work)
+QByteArray recovery_text(const Unsaved_Work& work)
 {
     const Authored_Test& test = work.test;
     QJsonArray questions;
@@ -94,10 +105,16 @@ QByteArray recovery_bytes(const Unsaved_Work& work)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-Result<Unsaved_Work> read_recovery(const QByteArray& bytes)
+} // namespace
+
+Result<Unsaved_Work> read_recovery(const QString& path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("файлът за възстановяване не може да се прочете: ") +
+                       file.errorString()};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (document.isNull() || !document.isObject())
         return Failure{QStringLiteral("файлът за възстановяване е повреден: ") +
                        error.errorString()};
@@ -112,8 +129,13 @@ Result<Unsaved_Work> read_recovery(const QByteArray& bytes)
     work.test.author = object[u"author"].toString();
     work.test.Test_Id = object[u"test_id"].toString();
     work.test.instructions = strings(object[u"instructions"]);
-    for (const QJsonValue& question : object[u"questions"].toArray())
-        work.test.questions.push_back(question_of(question.toObject()));
+    const QDir pictures(Recovery_File::pictures_of(path));
+    for (const QJsonValue& value : object[u"questions"].toArray()) {
+        Result<Authored_Question> question = question_of(value.toObject(), pictures);
+        if (!question)
+            return Failure{question.reason()};
+        work.test.questions.push_back(std::move(question).value());
+    }
     return work;
 }
 
@@ -130,10 +152,24 @@ Recovery_File::Recovery_File(const QString& folder)
 
 Recovery_File::~Recovery_File() = default;
 
+QString Recovery_File::pictures_of(const QString& path)
+{
+    return path + QStringLiteral(".pictures");
+}
+
 Result<> Recovery_File::write(const Unsaved_Work& work)
 {
     QString reason;
-    if (!write_file(path_, recovery_bytes(work), reason))
+    const QDir pictures(pictures_of(path_));
+    for (const Authored_Question& question : work.test.questions) {
+        if (question.picture.isEmpty())
+            continue;
+        const QString picture = pictures.filePath(picture_name(question.picture));
+        if (!QFileInfo::exists(picture) &&
+            (!QDir().mkpath(pictures.path()) || !write_file(picture, question.picture, reason)))
+            return Failure{reason.isEmpty() ? pictures.path() : reason};
+    }
+    if (!write_file(path_, recovery_text(work), reason))
         return Failure{reason};
     return {};
 }
@@ -141,6 +177,7 @@ Result<> Recovery_File::write(const Unsaved_Work& work)
 void Recovery_File::discard()
 {
     QFile::remove(path_);
+    QDir(pictures_of(path_)).removeRecursively();
 }
 
 QStringList abandoned_recoveries(const QString& folder)
@@ -159,6 +196,7 @@ QStringList abandoned_recoveries(const QString& folder)
 void remove_recovery(const QString& path)
 {
     QFile::remove(path);
+    QDir(Recovery_File::pictures_of(path)).removeRecursively();
     QFile::remove(path + QStringLiteral(".lock"));
 }
 

@@ -67,16 +67,37 @@ void expect_same(const Authored_Test& a, const Authored_Test& b)
 
 TEST(editor_recovery, brings_back_the_whole_work)
 {
-    const Unsaved_Work work{sound_test(), effects, QStringLiteral("/a/bank")};
-    const Result<Unsaved_Work> back = read_recovery(recovery_bytes(work));
+    QTemporaryDir dir;
+    Recovery_File file(dir.path());
+    Unsaved_Work work{sound_test(), effects, QStringLiteral("/a/bank")};
+    work.test.questions[4].picture = work.test.questions[2].picture; // kept once
+    ASSERT_TRUE(file.write(work));
+    const Result<Unsaved_Work> back = read_recovery(file.path());
     ASSERT_TRUE(back) << back.reason().toStdString();
     expect_same(back->test, work.test);
     EXPECT_EQ(back->test.questions[2].picture, png);
     EXPECT_EQ(back->effects, effects);
     EXPECT_EQ(back->folder, work.folder);
+    EXPECT_EQ(QDir(Recovery_File::pictures_of(file.path())).entryList(QDir::Files).size(), 1);
+
+    // A file cut short or of another kind does not open; nor one whose picture is gone.
+    QFile whole(file.path());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray text = whole.readAll();
+    whole.close();
     for (const QByteArray& broken :
-         {QByteArray(), recovery_bytes(work).chopped(5), QByteArray("{\"format\":\"x\"}")})
-        EXPECT_FALSE(read_recovery(broken));
+         {QByteArray(), text.chopped(5), QByteArray("{\"format\":\"x\"}")}) {
+        QFile spoilt(file.path());
+        ASSERT_TRUE(spoilt.open(QIODevice::WriteOnly));
+        spoilt.write(broken);
+        spoilt.close();
+        EXPECT_FALSE(read_recovery(file.path()));
+    }
+    ASSERT_TRUE(file.write(work));
+    QDir(Recovery_File::pictures_of(file.path())).removeRecursively();
+    EXPECT_FALSE(read_recovery(file.path()));
+    file.discard();
+    EXPECT_FALSE(QFile::exists(file.path()));
 }
 
 TEST(editor_recovery, only_a_dead_editors_file_is_offered)

@@ -8,7 +8,6 @@
 #include "editor/recovery.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,10 +37,7 @@ long long changes_in(const Authored_Test& test)
 
 int measure(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 2;
-    const Result<Unsaved_Work> work = read_recovery(file.readAll());
+    const Result<Unsaved_Work> work = read_recovery(path);
     if (!work) {
         std::fprintf(stderr, "%s\n", work.reason().toUtf8().constData());
         return 1;

@@ -235,11 +235,8 @@ TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
 {
     type(QStringLiteral("topic"), QStringLiteral("Тема за възстановяване"));
     type(QStringLiteral("answer(1)"), QStringLiteral("втори"));
-    QTest::qWait(0); // the recovery file is written from the event loop, after the change
-    const QString recovery = window->recovery_path();
-    QFile file(recovery);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const Result<Unsaved_Work> kept = read_recovery(file.readAll());
+    const QString recovery = window->recovery_path(); // written after each change
+    const Result<Unsaved_Work> kept = read_recovery(recovery);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->test.questions[0].answers[1], u"втори");
 
@@ -258,7 +255,6 @@ TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
     prompts.replies.push_back(Reply::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    QTest::qWait(0);
     const QString own = window->recovery_path();
     EXPECT_TRUE(QFile::exists(own));
     prompts.replies.push_back(Reply::No);

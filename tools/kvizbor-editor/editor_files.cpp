@@ -126,10 +126,7 @@ void Editor_Window::keep_recovery()
 void Editor_Window::offer_recovery()
 {
     for (const QString& path : abandoned_recoveries(places_.recovery_folder)) {
-        QFile file(path);
-        const Result<Unsaved_Work> work = file.open(QIODevice::ReadOnly)
-                                              ? read_recovery(file.readAll())
-                                              : Result<Unsaved_Work>(Failure{file.errorString()});
+        const Result<Unsaved_Work> work = read_recovery(path);
         if (!work) {
             prompts_.tell(QStringLiteral("Незаписана работа от %1 не може да се възстанови: %2")
                               .arg(path, work.reason()),
