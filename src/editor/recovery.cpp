@@ -141,7 +141,10 @@ Result<Unsaved_Work> read_recovery(const QString& path)
 
 Recovery_File::Recovery_File(const QString& folder)
 {
+    // The work holds the test's right answers: for the teacher's eyes only.
     QDir().mkpath(folder);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     path_ = QDir(folder).filePath(QStringLiteral("work-%1-%2")
                                       .arg(QCoreApplication::applicationPid())
                                       .arg(QUuid::createUuid().toString(QUuid::Id128)) +

@@ -68,7 +68,8 @@ void expect_same(const Authored_Test& a, const Authored_Test& b)
 TEST(editor_recovery, brings_back_the_whole_work)
 {
     QTemporaryDir dir;
-    Recovery_File file(dir.path());
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    Recovery_File file(folder);
     Unsaved_Work work{sound_test(), effects, QStringLiteral("/a/bank")};
     work.test.questions[4].picture = work.test.questions[2].picture; // kept once
     ASSERT_TRUE(file.write(work));
@@ -79,6 +80,9 @@ TEST(editor_recovery, brings_back_the_whole_work)
     EXPECT_EQ(back->effects, effects);
     EXPECT_EQ(back->folder, work.folder);
     EXPECT_EQ(QDir(Recovery_File::pictures_of(file.path())).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QFile::permissions(folder) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions())
+        << "the right answers are the teacher's alone";
 
     // A file cut short or of another kind does not open; nor one whose picture is gone.
     QFile whole(file.path());
