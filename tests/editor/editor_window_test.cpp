@@ -14,6 +14,7 @@
 
 #include "support/qstring_printer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <functional>
+#include <set>
 
 using namespace kvizbor;
 
@@ -315,8 +317,9 @@ TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
     }
 }
 
-// Alt and the underlined letter go to one field or button each: no letter is given twice.
-TEST_F(Editor_Fixture, every_underlined_letter_leads_to_one_control)
+// Alt and the underlined letter go to one field or button each (no letter is given twice), and
+// Tab reaches every one.
+TEST_F(Editor_Fixture, every_control_is_reached_from_the_keyboard)
 {
     std::map<QChar, QString> taken;
     const auto take = [&](const QString& text) {
@@ -333,6 +336,21 @@ TEST_F(Editor_Fixture, every_underlined_letter_leads_to_one_control)
             take(label->text());
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
         take(button->text());
+
+    // From the keyboard alone: Tab reaches every field and button of the form.
+    std::set<QString> reached;
+    get<QWidget>(QStringLiteral("subject"))->setFocus();
+    for (int press = 0; press < 80; ++press) {
+        reached.insert(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* name :
+         {"subject",        "topic",         "author",        "test_id",       "instructions",
+          "answer_count",   "questions",     "add_question",  "copy_question", "remove_question",
+          "move_up",        "move_down",     "question_text", "answer(0)",     "right(0)",
+          "answer(3)",      "right(3)",      "weight",        "explanation",   "picture",
+          "choose_picture", "remove_picture"})
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name;
 }
 
 // A GIFT file comes in through the menu as unsaved work, and goes out as GIFT again.
