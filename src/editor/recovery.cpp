@@ -136,6 +136,8 @@ Result<Unsaved_Work> read_recovery(const QString& path)
             return Failure{question.reason()};
         work.test.questions.push_back(std::move(question).value());
     }
+    if (work.test.questions.empty()) // the editor always keeps one
+        return Failure{QStringLiteral("файлът за възстановяване е повреден: няма въпроси")};
     return work;
 }
 

@@ -90,7 +90,8 @@ TEST(editor_recovery, brings_back_the_whole_work)
     const QByteArray text = whole.readAll();
     whole.close();
     for (const QByteArray& broken :
-         {QByteArray(), text.chopped(5), QByteArray("{\"format\":\"x\"}")}) {
+         {QByteArray(), text.chopped(5), QByteArray("{\"format\":\"x\"}"),
+          QByteArray("{\"format\":\"kvizbor-editor recovery 1\"}")}) {
         QFile spoilt(file.path());
         ASSERT_TRUE(spoilt.open(QIODevice::WriteOnly));
         spoilt.write(broken);
