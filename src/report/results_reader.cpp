@@ -76,11 +76,6 @@ bool read_code(QStringView field, std::uint8_t& bits, int& digits)
     return digits > 0;
 }
 
-bool is_separator(QChar ch)
-{
-    return ch == u',' || ch == u'\t' || ch == u'\0';
-}
-
 // The separator that follows a line's first field when it starts with title.
 QChar separator_after(QStringView line, const QString& title)
 {
