@@ -6,12 +6,26 @@
 
 #include "grading/results.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace kvizbor {
 namespace {
+
+// A number as the shortest text that reads back as the same value ("1", "0.5").
+char* exact_number(double value, char* at, char* end)
+{
+    return std::to_chars(at, end, value == 0.0 ? 0.0 : value).ptr;
+}
+
+char* whole_number(long long value, char* at, char* end)
+{
+    return std::to_chars(at, end, value).ptr;
+}
 
 // Rows go to the file as they are made, a block at a time, so that a table of any length needs
 // only the memory of one block.
@@ -38,12 +52,16 @@ public:
         }
         return bytes;
     }
-    Csv& text(QStringView value) { return encoded(cell(value)); }
-    // A cell made by cell() before, for a text repeated on many rows.
-    Csv& encoded(const QByteArray& value)
+    Csv& text(QStringView value)
+    {
+        const QByteArray bytes = cell(value);
+        return encoded(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    // Cells made before (by cell() or a row's own), for what many rows repeat.
+    Csv& encoded(std::string_view value)
     {
         separate();
-        data_.append(value.constData(), std::size_t(value.size()));
+        data_.append(value);
         return *this;
     }
     Csv& latin(const char* value)
@@ -54,21 +72,15 @@ public:
     }
     Csv& whole(long long value)
     {
-        separate();
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        data_.append(digits, std::size_t(end - digits));
-        return *this;
+        return encoded(std::string_view(
+            digits, std::size_t(whole_number(value, digits, digits + sizeof digits) - digits)));
     }
-    // A number as the shortest text that reads back as the same value ("1", "0.5").
     Csv& exact(double value)
     {
-        separate();
         char digits[32];
-        const auto end =
-            std::to_chars(digits, digits + sizeof digits, value == 0.0 ? 0.0 : value).ptr;
-        data_.append(digits, std::size_t(end - digits));
-        return *this;
+        return encoded(std::string_view(
+            digits, std::size_t(exact_number(value, digits, digits + sizeof digits) - digits)));
     }
     Csv& figure(Figure value)
     {
@@ -119,17 +131,18 @@ private:
 
 // The answers marked, by their numbers in bank order with a blank between ("2", "1 3"; nothing
 // for no answer): text that no spreadsheet takes for a number and strips of its leading zeros.
-std::string marked_options(std::uint8_t answer)
+char* marked_options(std::uint8_t answer, char* at)
 {
-    std::string numbers;
+    bool first = true;
     for (int k = 0; k < 8; ++k) {
         if (answer & (1u << k)) {
-            if (!numbers.empty())
-                numbers += ' ';
-            numbers += char('1' + k);
+            if (!first)
+                *at++ = ' ';
+            *at++ = char('1' + k);
+            first = false;
         }
     }
-    return numbers;
+    return at;
 }
 
 const char* result_of(const Read_Response& r)
@@ -188,23 +201,37 @@ void attempts_table(QIODevice& file, const Report& report)
     }
 }
 
+// A row of every question of every attempt: the cells of the attempt are made once for all its
+// rows, the rest of each row in place.
 void responses_table(QIODevice& file, const Report& report)
 {
     Csv csv(file, "test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid");
     long long number = 0;
     for (const Read_Attempt& a : report.attempts) {
         ++number;
-        const QByteArray test = Csv::cell(a.test);
-        const QByteArray class_name = Csv::cell(shown_text(a.class_name));
-        const QByteArray student_number = Csv::cell(shown_text(a.number));
-        const QByteArray name = Csv::cell(shown_text(a.name));
+        const std::string attempt_cells =
+            (Csv::cell(a.test) + ',' + QByteArray::number(number) + ',' +
+             Csv::cell(shown_text(a.class_name)) + ',' + Csv::cell(shown_text(a.number)) + ',' +
+             Csv::cell(shown_text(a.name)))
+                .toStdString();
         int question = 0;
         for (const Read_Response& r : a.responses) {
-            csv.encoded(test).whole(number).encoded(class_name).encoded(student_number);
-            csv.encoded(name).whole(++question);
-            csv.latin(marked_options(r.answer).c_str());
-            csv.latin(result_of(r));
-            csv.exact(r.weight).whole(r.seconds).whole(r.tries).whole(r.aid_used() ? 1 : 0);
+            char cells[128];
+            char* const end = cells + sizeof cells;
+            char* at = whole_number(++question, cells, end);
+            *at++ = ',';
+            at = marked_options(r.answer, at);
+            *at++ = ',';
+            at = std::copy_n(result_of(r), std::strlen(result_of(r)), at);
+            *at++ = ',';
+            at = exact_number(r.weight, at, end);
+            *at++ = ',';
+            at = whole_number(r.seconds, at, end);
+            *at++ = ',';
+            at = whole_number(r.tries, at, end);
+            *at++ = ',';
+            *at++ = r.aid_used() ? '1' : '0';
+            csv.encoded(attempt_cells).encoded(std::string_view(cells, std::size_t(at - cells)));
             csv.end_row();
         }
     }
