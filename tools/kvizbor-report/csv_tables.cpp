@@ -186,8 +186,8 @@ void attempts_table(QIODevice& file, const Report& report)
     for (const Read_Attempt& a : report.attempts) {
         csv.text(a.test).text(a.file).text(shown_text(a.class_name)).text(shown_text(a.number));
         csv.text(shown_text(a.name));
-        csv.latin(a.date.toString(Qt::ISODate).toLatin1().constData());
-        csv.latin(a.time.toString(Qt::ISODate).toLatin1().constData());
+        csv.latin(iso_date(a.date).toLatin1().constData());
+        csv.latin(iso_time(a.time).toLatin1().constData());
         if (a.has_summary)
             csv.whole(a.percent).text(a.grade);
         else
@@ -242,6 +242,44 @@ void responses_table(QIODevice& file, const Report& report)
 QString shown_text(QStringView text)
 {
     return unguarded(text.trimmed()).trimmed();
+}
+
+namespace {
+
+// Whole numbers of fixed widths with a mark between them, as {2026, 4}, {12, 2}, {22, 2}.
+QString fixed_digits(std::initializer_list<std::pair<int, int>> parts, char16_t mark)
+{
+    QString text;
+    for (const auto& [value, width] : parts) {
+        if (!text.isEmpty())
+            text += mark;
+        const QString digits = QString::number(value);
+        text += QString(width - digits.size(), u'0') + digits;
+    }
+    return text;
+}
+
+} // namespace
+
+QString iso_date(QDate date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(Qt::ISODate);
+    return fixed_digits({{date.year(), 4}, {date.month(), 2}, {date.day(), 2}}, u'-');
+}
+
+QString shown_date(QDate date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return fixed_digits({{date.day(), 2}, {date.month(), 2}, {date.year(), 4}}, u'.');
+}
+
+QString iso_time(QTime time)
+{
+    if (!time.isValid())
+        return time.toString(Qt::ISODate);
+    return fixed_digits({{time.hour(), 2}, {time.minute(), 2}, {time.second(), 2}}, u':');
 }
 
 Result<> write_csv_tables(const QDir& folder, const Report& report)

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace kvizbor {
 namespace {
@@ -202,10 +201,9 @@ void Page::attempts(std::span<const Read_Attempt* const> attempts)
                            "<td class=\"n\" data-key=\"%7\">%7 %</td><td>%8</td>"
                            "<td class=\"n\">%9</td><td class=\"n\">%10</td></tr>\n")
                 .arg(escaped(shown_text(a->class_name)), escaped(shown_text(a->number)),
-                     escaped(shown_text(a->name)), a->date.toString(Qt::ISODate),
-                     a->date.toString(QStringLiteral("dd.MM.yyyy")), a->time.toString(Qt::ISODate),
-                     QString::number(a->percent), escaped(a->grade), QString::number(a->seconds()),
-                     QString::number(a->aid_count())));
+                     escaped(shown_text(a->name)), iso_date(a->date), shown_date(a->date),
+                     iso_time(a->time), QString::number(a->percent), escaped(a->grade),
+                     QString::number(a->seconds()), QString::number(a->aid_count())));
     }
     add(u"</tbody></table>\n");
 }
@@ -231,9 +229,8 @@ void Page::unfinished(std::span<const Read_Attempt* const> attempts)
                 .trimmed();
         add(QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td>%3</td><td>%4</td><td>%5</td>"
                            "<td>%6</td></tr>\n")
-                .arg(escaped(a->file), QString::number(a->line),
-                     a->date.toString(QStringLiteral("dd.MM.yyyy")), a->time.toString(Qt::ISODate),
-                     student.isEmpty() ? dash : escaped(student), escaped(why)));
+                .arg(escaped(a->file), QString::number(a->line), shown_date(a->date),
+                     iso_time(a->time), student.isEmpty() ? dash : escaped(student), escaped(why)));
     }
     add(u"</tbody></table>\n");
 }
@@ -454,15 +451,20 @@ Result<> write_html_page(const QDir& folder, const Report& report)
     struct Sort_Key {
         QCollatorSortKey class_name, name, number;
     };
-    std::map<const Read_Attempt*, Sort_Key> keys;
+    // By the attempt's place among the report's attempts.
+    std::vector<Sort_Key> keys;
+    keys.reserve(report.attempts.size());
     for (const Read_Attempt& a : report.attempts) {
-        keys.emplace(&a, Sort_Key{collator.sortKey(shown_text(a.class_name)),
-                                  collator.sortKey(shown_text(a.name)),
-                                  collator.sortKey(shown_text(a.number))});
+        keys.push_back(Sort_Key{collator.sortKey(shown_text(a.class_name)),
+                                collator.sortKey(shown_text(a.name)),
+                                collator.sortKey(shown_text(a.number))});
     }
+    const auto key_of = [&](const Read_Attempt* a) -> const Sort_Key& {
+        return keys[std::size_t(a - report.attempts.data())];
+    };
     const auto by_class_and_name = [&](const Read_Attempt* a, const Read_Attempt* b) {
-        const Sort_Key& x = keys.at(a);
-        const Sort_Key& y = keys.at(b);
+        const Sort_Key& x = key_of(a);
+        const Sort_Key& y = key_of(b);
         if (const int c = x.class_name.compare(y.class_name))
             return c < 0;
         if (const int c = x.name.compare(y.name))
