@@ -25,6 +25,8 @@ namespace {
 
 using namespace results_layout;
 
+static_assert(sizeof(Read_Response) == 24, "a response of every question of every attempt is kept");
+
 // The fixed titles of the summary line after the grade.
 constexpr std::size_t titles_after_grade = summary_fields - 1 - summary_field::grade;
 
@@ -258,6 +260,7 @@ private:
     Read_Attempt attempt_;
     char separator_ = ',';
     int next_question_ = 1;
+    std::size_t last_question_count_ = 0; // of the last attempt with question lines
     std::vector<QByteArrayView> fields_;
     // The start of the attempt's first question line, up to the question's number: its test and
     // student.
@@ -291,9 +294,13 @@ void File_Reader::damage(qint64 number, const QString& text)
 
 void File_Reader::close_attempt()
 {
-    if (expect_ == Expect::records)
+    if (expect_ == Expect::records) {
         attempt_.question_count = next_question_ - 1;
+        last_question_count_ = std::size_t(attempt_.question_count);
+    }
     attempt_.finished = whole_records(attempt_);
+    // The report holds every response of every attempt: none beyond them.
+    attempt_.responses.shrink_to_fit();
     if (expect_ == Expect::summary || expect_ == Expect::records)
         attempts_.push_back(std::move(attempt_));
     attempt_ = Read_Attempt();
@@ -343,6 +350,8 @@ bool File_Reader::summary_line(qint64 number, QByteArrayView text)
     split_fields(text, separator, fields_);
     expect_ = Expect::records;
     next_question_ = 1;
+    // The attempts of a file are mostly of one test: as many responses as the last one had.
+    attempt_.responses.reserve(last_question_count_);
     separator_ = separator;
     std::int32_t percent = 0;
     const QByteArrayView percent_field =

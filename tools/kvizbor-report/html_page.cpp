@@ -141,11 +141,13 @@ document.querySelectorAll('th[data-sort]').forEach(function (th) {
 });
 )";
 
+// The page is held as the UTF-8 it is saved as: a row for every attempt makes it large, and
+// its text in UTF-16 and then its copy in UTF-8 would hold it three times.
 class Page {
 public:
-    void add(QStringView text) { html_ += text; }
-    void add(const char* text) { html_ += QString::fromUtf8(text); }
-    QString& text() { return html_; }
+    void add(QStringView text) { html_ += text.toUtf8(); }
+    void add(const char* text) { html_ += text; }
+    const QByteArray& bytes() const { return html_; }
 
     void statistics(const Test_Statistics& t);
     void attempts(std::span<const Read_Attempt* const> attempts);
@@ -157,7 +159,7 @@ public:
     void problems(std::span<const Read_Problem> problems);
 
 private:
-    QString html_;
+    QByteArray html_;
 };
 
 void Page::statistics(const Test_Statistics& t)
@@ -526,7 +528,7 @@ Result<> write_html_page(const QDir& folder, const Report& report)
     page.add(u"<script>");
     page.add(sort_script);
     page.add(u"</script>\n</body>\n</html>\n");
-    return save_file(folder, QStringLiteral("report.html"), page.text().toUtf8());
+    return save_file(folder, QStringLiteral("report.html"), page.bytes());
 }
 
 } // namespace kvizbor
