@@ -141,13 +141,28 @@ document.querySelectorAll('th[data-sort]').forEach(function (th) {
 });
 )";
 
-// The page is held as the UTF-8 it is saved as: a row for every attempt makes it large, and
-// its text in UTF-16 and then its copy in UTF-8 would hold it three times.
+// The page goes to its file as it is made, a block of UTF-8 at a time: with a row for every
+// attempt, a large school's page would otherwise be held whole.
 class Page {
 public:
-    void add(QStringView text) { html_ += text.toUtf8(); }
-    void add(const char* text) { html_ += text; }
-    const QByteArray& bytes() const { return html_; }
+    explicit Page(QIODevice& file) : file_(file) {}
+
+    void add(QStringView text)
+    {
+        html_ += text.toUtf8();
+        written();
+    }
+    void add(const char* text)
+    {
+        html_ += text;
+        written();
+    }
+    // What is not yet in the file; a failure shows in the file's commit.
+    void flush()
+    {
+        file_.write(html_);
+        html_.clear();
+    }
 
     void statistics(const Test_Statistics& t);
     void attempts(std::span<const Read_Attempt* const> attempts);
@@ -159,6 +174,14 @@ public:
     void problems(std::span<const Read_Problem> problems);
 
 private:
+    void written()
+    {
+        if (html_.size() >= block)
+            flush();
+    }
+
+    static constexpr qsizetype block = qsizetype{1} << 20;
+    QIODevice& file_;
     QByteArray html_;
 };
 
@@ -474,7 +497,10 @@ Result<> write_html_page(const QDir& folder, const Report& report)
         return x.number.compare(y.number) < 0;
     };
 
-    Page page;
+    Output_File file(folder, QStringLiteral("report.html"));
+    if (Result<> opened = file.open(); !opened)
+        return opened;
+    Page page(file.device());
     page.add(u"<!DOCTYPE html>\n<html lang=\"bg\">\n<head>\n<meta charset=\"utf-8\">\n"
              u"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
              u"style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
@@ -528,7 +554,8 @@ Result<> write_html_page(const QDir& folder, const Report& report)
     page.add(u"<script>");
     page.add(sort_script);
     page.add(u"</script>\n</body>\n</html>\n");
-    return save_file(folder, QStringLiteral("report.html"), page.bytes());
+    page.flush();
+    return file.commit();
 }
 
 } // namespace kvizbor

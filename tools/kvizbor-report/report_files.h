@@ -60,7 +60,4 @@ private:
     QFile file_;
 };
 
-// Writes bytes to folder/name as an Output_File.
-Result<> save_file(const QDir& folder, const QString& name, const QByteArray& bytes);
-
 } // namespace kvizbor
