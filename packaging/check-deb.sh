@@ -40,9 +40,20 @@ fail() { echo "check-deb: $*" >&2; exit 1; }
 [ "$(command -v kvizbor-cfg)" = /usr/bin/kvizbor-cfg ] || fail "kvizbor-cfg is not installed in /usr/bin"
 for file in /usr/share/applications/kvizbor.desktop /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
             /usr/share/xsessions/kvizbor.desktop /usr/bin/kvizbor-session \
-            /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings; do
+            /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings \
+            /usr/bin/kvizbor-collect /lib/systemd/system/kvizbor-collect.service \
+            /usr/lib/sysusers.d/kvizbor.conf /usr/lib/tmpfiles.d/kvizbor.conf \
+            /usr/share/man/man8/kvizbor-collect.8.gz /usr/share/doc/kvizbor/examples/collect.conf; do
   [ -f "$file" ] || fail "$file is missing"
 done
+# The collector is installed, with its user and folder where systemd makes them, but not enabled.
+kvizbor-collect --help >/dev/null || fail "kvizbor-collect does not start from PATH"
+[ ! -e /etc/systemd/system/multi-user.target.wants/kvizbor-collect.service ] ||
+  fail "the collector is enabled at installation"
+if command -v systemd-sysusers >/dev/null; then
+  getent passwd kvizbor >/dev/null || fail "the system user kvizbor was not made"
+  [ "$(stat -c %U:%a /var/lib/kvizbor)" = kvizbor:750 ] || fail "/var/lib/kvizbor is not kvizbor's, 0750"
+fi
 
 # A TEST folder on this disk, set up the way the teacher's guide says.
 mkdir -p "$work/TEST"
@@ -81,4 +92,4 @@ QT_QPA_PLATFORM=offscreen ./proba &
 program=$!
 for _ in $(seq 100); do [ -f PROBA.0AS ] && break; sleep 0.1; done
 [ -f PROBA.0AS ] || fail "the packed program took no lock file in $PWD"
-echo "check-deb: $package installs, kvizbor, kvizbor-cfg and kvizbor-report start from PATH, kvizbor-bank packs a test"
+echo "check-deb: $package installs, kvizbor, kvizbor-cfg, kvizbor-report and kvizbor-collect start from PATH, kvizbor-bank packs a test, the collector is installed disabled"
