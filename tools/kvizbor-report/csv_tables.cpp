@@ -262,14 +262,16 @@ namespace {
 // Whole numbers of fixed widths with a mark between them, as {2026, 4}, {12, 2}, {22, 2}.
 QString fixed_digits(std::initializer_list<std::pair<int, int>> parts, char16_t mark)
 {
-    QString text;
-    for (const auto& [value, width] : parts) {
-        if (!text.isEmpty())
-            text += mark;
-        const QString digits = QString::number(value);
-        text += QString(width - digits.size(), u'0') + digits;
+    QChar text[16];
+    qsizetype size = 0;
+    for (auto [value, width] : parts) {
+        if (size > 0)
+            text[size++] = QChar(mark);
+        for (int place = width; place-- > 0; value /= 10)
+            text[size + place] = QChar(char16_t(u'0' + value % 10));
+        size += width;
     }
-    return text;
+    return QString(text, size);
 }
 
 } // namespace
