@@ -90,7 +90,10 @@ Intake take_in(const QString& file, const std::optional<Cursor>& cursor,
     if (cursor->offset() == 0 || (same_file && bytes.startsWith(cursor->shadow)))
         return shipping(file, snapshot->identity, bytes, cursor->offset());
 
-    Intake changed = shipping(file, snapshot->identity, bytes, 0);
+    // Nothing of the changed file is shipped: its present bytes are whoever changed them, not
+    // the program. The cursor moves to their end, and only what is appended after it is taken.
+    const qsizetype end = whole_end(bytes, 0);
+    Intake changed = shipping(file, snapshot->identity, bytes, end);
     changed.tampering = described(describe_change(cursor->shadow, bytes), same_file);
     return changed;
 }

@@ -8,12 +8,12 @@
 // tampering event; the batches already archived stay as they are. Then:
 //   - a file that is gone has its cursor dropped; a file that appears under its name later is a
 //     new stream from its own start (the program makes a new file when none is there);
-//   - a file changed below the cursor, cut short or replaced by another file (another inode) is
-//     read as a new stream from its own start too. A batch is keyed by its place and the SHA-256
-//     of every byte before and in it, so the unchanged batches at its start are the rows already
-//     archived and add nothing; from the first changed batch on, the file's present bytes are a
-//     branch of their own, which the tampering event names. The program's later appends follow
-//     in that branch, each once, so none is lost and none is doubled.
+//   - of a file changed below the cursor, cut short or replaced by another file (another inode),
+//     nothing that it holds now is shipped: those bytes are the changer's, and a report must
+//     never count them as attempts. The cursor moves to their end; the program's later appends
+//     are shipped from there, keyed by their place and the SHA-256 of every byte before and in
+//     them, so they form a stream of their own that begins at that place (the archive rebuilds
+//     a stream from its first batch there is), each once, none lost and none doubled.
 
 #include "collect/cursor.h"
 

@@ -144,19 +144,19 @@ const Intake_Case intake_cases[] = {
     {"never_seen_and_gone", std::nullopt, std::nullopt, nullptr, 0, 0, std::nullopt},
     {"deleted", cursor_at(header), std::nullopt, "изтрит", 0, 0, std::nullopt},
     {"empty_then_replaced", cursor_at({}), Snapshot{other_file, header}, nullptr, 0, h, header},
-    // Changed below the cursor: the file's present bytes are read as a stream from their start.
+    // Changed below the cursor: nothing the file holds now is shipped, only what follows it.
     {"edited_in_place", cursor_at(header + records), Snapshot{first_file, edited},
-     "променени байтове", 0, edited.size(), edited},
+     "променени байтове", edited.size(), edited.size(), edited},
     {"edited_then_appended", cursor_at(header + records), Snapshot{first_file, edited + header},
-     "променени байтове", 0, edited.size() + h, edited + header},
-    {"cut_short", cursor_at(header + records), Snapshot{first_file, header}, "съкратен от", 0, h,
+     "променени байтове", edited.size() + h, edited.size() + h, edited + header},
+    {"cut_short", cursor_at(header + records), Snapshot{first_file, header}, "съкратен от", h, h,
      header},
     {"cut_then_appended", cursor_at(header + records), Snapshot{first_file, header + header},
-     "променени байтове", 0, 2 * h, header + header},
+     "променени байтове", 2 * h, 2 * h, header + header},
     {"replaced_by_a_changed_copy", cursor_at(header + records), Snapshot{other_file, edited},
-     "заменен (нов i-възел)", 0, edited.size(), edited},
+     "заменен (нов i-възел)", edited.size(), edited.size(), edited},
     {"replaced_by_a_same_copy", cursor_at(header + records), Snapshot{other_file, header + records},
-     "заменен", 0, hr, header + records},
+     "заменен", hr, hr, header + records},
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, collect_intake, testing::ValuesIn(intake_cases),

@@ -363,6 +363,14 @@ def check_tampering(options, url, machines, truth, work):
     lost = [b for b in before["batches"] if (b["machine"], b["file"], b["offset"], b["chain"]) not in kept]
     if lost:
         raise RuntimeError(f"{len(lost)} archived batches are gone after the changes")
+    # What the files hold now is the changer's: none of it may reach the archive as the
+    # program's (no attempt runs on these machines any more).
+    old = {(b["machine"], b["file"], b["offset"], b["chain"]) for b in before["batches"]}
+    forged = [b for b in after["batches"]
+              if b["file"] in files and (b["machine"], b["file"], b["offset"], b["chain"]) not in old]
+    if forged:
+        raise RuntimeError(f"{len(forged)} batches of the changed files were archived: "
+                           f"{sorted({b['file'] for b in forged})}")
     report = os.path.join(work, "report")
     made = run(options.report, "--db", url, "-o", report, check=False, timeout=120)
     if made.returncode != 0:
