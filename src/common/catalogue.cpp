@@ -1,5 +1,7 @@
 #include "common/catalogue.h"
 
+#include "common/spoken_text.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -109,7 +111,7 @@ QString results_failure_text(const QString& results_file, const QString& reason)
 QString answer_name(int p, const QString& answer_text)
 {
     const QString name = QStringLiteral("Отговор %1").arg(p);
-    const QString text = answer_text.simplified();
+    const QString text = spoken_form(answer_text);
     return text.isEmpty() ? name : name + QStringLiteral(": ") + text;
 }
 

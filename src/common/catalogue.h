@@ -58,7 +58,7 @@ QString lock_failure_text(const QString& lock_file, const QString& reason, const
 QString results_failure_text(const QString& results_file, const QString& reason);
 
 // What a screen reader says of the answer at display position p (1 to 6): "Отговор 2", and with
-// the answer text shown, "Отговор 2: " and the text on one line.
+// the answer text shown, "Отговор 2: " and the text on one line, its signs in words.
 QString answer_name(int p, const QString& answer_text = {});
 
 // What the emphasis of an answer means, which the eye reads from bold and underline.
