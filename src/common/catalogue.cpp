@@ -127,4 +127,9 @@ QString answer_mark_words(Answer_Mark mark)
     return words.join(QStringLiteral(", "));
 }
 
+QString grade_words(int percent, const QString& verbal_grade)
+{
+    return QStringLiteral("Процент успеваемост %1, оценка %2").arg(percent).arg(verbal_grade.trimmed());
+}
+
 } // namespace kvizbor

@@ -71,4 +71,7 @@ struct Answer_Mark {
 // The mark in words for a screen reader, "верен отговор" and so on; empty for an unmarked answer.
 QString answer_mark_words(Answer_Mark mark);
 
+// The current grade as a screen reader says it once "Оцени" shows it in the two boxes.
+QString grade_words(int percent, const QString& verbal_grade);
+
 } // namespace kvizbor

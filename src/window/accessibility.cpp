@@ -1,5 +1,7 @@
 #include "window/accessibility.h"
 
+#include "common/spoken_text.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -132,28 +134,76 @@ QAccessibleInterface* window_interfaces(const QString& class_name, QObject* obje
 
 constexpr const char* Designed_Description = "designed_description";
 constexpr const char* Mark_Description = "mark_description";
+constexpr const char* Announcement = "announcement";
+constexpr const char* Reads_Whole = "reads_whole";
+constexpr const char* Spoken_Name = "spoken_name";
 
 // Keeps a control's accessible description in step with its tooltip, which the program changes
 // at run time; while the control has no tooltip, the description it was built with stands.
+// A screen reader reads out every new description of the control that has the focus, so it is
+// set only when it really changes.
 class Tooltip_Description final : public QObject {
 public:
     using QObject::QObject;
 
     static void refresh(QWidget* control)
     {
-        QString description = control->property(Mark_Description).toString();
+        QString description = control->property(Announcement).toString();
+        if (description.isEmpty())
+            description = control->property(Mark_Description).toString();
         if (description.isEmpty())
             description = control->toolTip().trimmed();
         if (description.isEmpty())
             description = control->property(Designed_Description).toString();
-        control->setAccessibleDescription(description);
+        if (control->property(Reads_Whole).toBool())
+            description = whole_text(control, description);
+        description = spoken_form(description);
+        if (description != control->accessibleDescription())
+            control->setAccessibleDescription(description);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ToolTipChange)
-            refresh(static_cast<QWidget*>(watched));
+        auto* control = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::ToolTipChange:
+            if (!control->property(Reads_Whole).toBool() || !control->hasFocus())
+                refresh(control);
+            break;
+        case QEvent::FocusIn:
+            take_spoken_name(control);
+            refresh(control);
+            break;
+        case QEvent::FocusOut:
+            if (!control->property(Announcement).toString().isEmpty()) {
+                control->setProperty(Announcement, QString());
+                refresh(control);
+            }
+            take_spoken_name(control);
+            break;
+        default: break;
+        }
         return false;
+    }
+
+    static void take_spoken_name(QWidget* control)
+    {
+        const QVariant name = control->property(Spoken_Name);
+        if (name.isValid())
+            control->setAccessibleName(name.toString());
+    }
+
+private:
+    // The box's text first, then what the box is for: the text is what the student reads.
+    static QString whole_text(const QWidget* control, const QString& about)
+    {
+        const QString text =
+            static_cast<const QPlainTextEdit*>(control)->toPlainText().simplified();
+        if (text.isEmpty())
+            return about;
+        if (about.isEmpty())
+            return text;
+        return text + QStringLiteral(" ") + about;
     }
 };
 
@@ -197,10 +247,31 @@ void describe_control(QWidget* control, const QString& name, const QString& desc
     control->installEventFilter(new Tooltip_Description(control));
 }
 
+void read_whole_on_focus(QPlainTextEdit* box)
+{
+    box->setProperty(Reads_Whole, true);
+}
+
 void set_mark_description(QWidget* control, const QString& words)
 {
     control->setProperty(Mark_Description, words);
     Tooltip_Description::refresh(control);
+}
+
+void announce(QWidget* control, const QString& words)
+{
+    // Words said again are a new description too: a screen reader reads out only a change.
+    control->setProperty(Announcement, QString());
+    Tooltip_Description::refresh(control);
+    control->setProperty(Announcement, words);
+    Tooltip_Description::refresh(control);
+}
+
+void set_spoken_name(QWidget* control, const QString& name)
+{
+    control->setProperty(Spoken_Name, name);
+    if (!control->hasFocus())
+        control->setAccessibleName(name);
 }
 
 void click_on_enter(QPushButton* button)
@@ -210,8 +281,17 @@ void click_on_enter(QPushButton* button)
 
 void give_focus(QWidget* control)
 {
+    // The description is taken before the focus moves: a screen reader reads the control out
+    // whole whichever of the two it hears of first.
     if (!control->hasFocus()) {
+        Tooltip_Description::refresh(control);
         control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (control->property(Reads_Whole).toBool()) {
+        // Its text changed under the student: the new text, read out as a new description.
+        control->setAccessibleDescription(QString());
+        Tooltip_Description::refresh(control);
         return;
     }
     QAccessibleEvent event(control, QAccessible::Focus);

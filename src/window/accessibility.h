@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -38,12 +39,28 @@ public:
 void install_accessible_interfaces();
 
 // The control's accessible name (left as Qt makes it when empty) and the description it
-// falls back to while it has no tooltip: the description follows the tooltip the program sets.
+// falls back to while it has no tooltip: the description follows the tooltip the program sets,
+// its signs in words.
 void describe_control(QWidget* control, const QString& name, const QString& description);
+
+// A box whose whole text a screen reader reads when the box gets the focus, from its start
+// (a screen reader reads only the line at the caret of a text box): its description is the
+// text in words, then what its tooltip says. The description is taken when the box gets the
+// focus, never while the student types in it.
+void read_whole_on_focus(QPlainTextEdit* box);
 
 // Words that tell what the emphasis of an answer means; while they are not empty they are the
 // control's description instead of its tooltip.
 void set_mark_description(QWidget* control, const QString& words);
+
+// Has a screen reader say words while the control has the focus: they are its description
+// until the focus leaves it.
+void announce(QWidget* control, const QString& words);
+
+// The name a screen reader gets for a control whose text changes all the time (the clock):
+// kept as it was while the control has the focus, so that it is not read out at every change,
+// and taken afresh each time the focus comes to it.
+void set_spoken_name(QWidget* control, const QString& name);
 
 // Enter and keypad Enter click the button as Space does; a held key does not click again.
 void click_on_enter(QPushButton* button);

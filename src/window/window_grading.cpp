@@ -2,6 +2,7 @@
 
 #include "attempt/answers.h"
 #include "grading/grading.h"
+#include "window/accessibility.h"
 
 namespace kvizbor {
 
@@ -35,6 +36,9 @@ void Test_Nach::Grade_Attempt(std::uint8_t Silent)
     if (outcome->compulsory_reached) {
         c_.Text_Dru[2]->setText(percent_box_text(n.Percent_Correct));
         Show_Verbal_Grade();
+        // The student who asked hears the grade where the focus is, without looking for it.
+        if (Silent == 0 && focusWidget())
+            announce(focusWidget(), grade_words(n.Percent_Correct, c_.Text_Dru[3]->text()));
     }
     if (state_.Answer_Codes[n.Current_Question] != unanswered_code())
         Lock_Answers();

@@ -102,3 +102,9 @@ TEST(common_catalogue, marks_in_words_name_every_meaning_of_the_emphasis)
     EXPECT_EQ(answer_mark_words({false, true, true}),
               QStringLiteral("грешно избран, премахнат от помощта"));
 }
+
+TEST(common_catalogue, the_grade_is_said_with_its_percentage)
+{
+    EXPECT_EQ(grade_words(76, QStringLiteral(" Добър (4.00) ")),
+              QStringLiteral("Процент успеваемост 76, оценка Добър (4.00)"));
+}

@@ -114,16 +114,17 @@ TEST_F(screen_reader, every_question_names_its_answers_by_their_texts)
     c().Otgowor_E[2]->click();
     c().cmdTest[4]->click();
     ASSERT_EQ(window->state().counters.Current_Position, 2);
-    // The numbering prefix (" C.  ") stays in the box; the name carries the number in words.
+    // The numbering prefix (" C.  ") stays in the box; the name carries the number, and the
+    // signs, in words.
     for (QWidget* control :
          {static_cast<QWidget*>(c().Otgowor_E[3]), static_cast<QWidget*>(c().Otgowor_M[3]),
           static_cast<QWidget*>(c().Text_otg[3])})
-        EXPECT_EQ(access(control)->text(QAccessible::Name), QStringLiteral("Отговор 3: A v B"))
+        EXPECT_EQ(access(control)->text(QAccessible::Name), QStringLiteral("Отговор 3: A или B"))
             << control->objectName().toStdString();
 
     c().cmdTest[3]->click();
     EXPECT_EQ(access(c().Otgowor_E[3])->text(QAccessible::Name),
-              QStringLiteral("Отговор 3: A v (A ^ B) > A ^ (A v B)"));
+              QStringLiteral("Отговор 3: A или (A и B) > A и (A или B)"));
 }
 
 TEST_F(screen_reader, explanation_and_aid_marks_are_told_in_words_until_the_next_question)
@@ -232,7 +233,7 @@ TEST_F(screen_reader, combo_boxes_keep_their_names_once_a_value_is_picked)
 {
     write_config({});
     start();
-    const std::array<QString, 2> names = {QStringLiteral("№ в клас"), QStringLiteral("Клас")};
+    const std::array<QString, 2> names = {QStringLiteral("Номер в клас"), QStringLiteral("Клас")};
     for (std::size_t i = 0; i < names.size(); ++i) {
         QComboBox* combo = c().klas[i];
         combo->setCurrentIndex(4);
