@@ -127,6 +127,12 @@ QString answer_mark_words(Answer_Mark mark)
     return words.join(QStringLiteral(", "));
 }
 
+QString attempt_end_words(bool results_written)
+{
+    return results_written ? QStringLiteral("Тестът завърши. Резултатите са записани.")
+                           : QStringLiteral("Тестът завърши.");
+}
+
 QString grade_words(int percent, const QString& verbal_grade)
 {
     return QStringLiteral("Процент успеваемост %1, оценка %2").arg(percent).arg(verbal_grade.trimmed());

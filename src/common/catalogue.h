@@ -74,4 +74,7 @@ QString answer_mark_words(Answer_Mark mark);
 // The current grade as a screen reader says it once "Оцени" shows it in the two boxes.
 QString grade_words(int percent, const QString& verbal_grade);
 
+// What a screen reader says as the attempt ends and the window closes.
+QString attempt_end_words(bool results_written);
+
 } // namespace kvizbor

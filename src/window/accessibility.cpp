@@ -140,8 +140,6 @@ constexpr const char* Spoken_Name = "spoken_name";
 
 // Keeps a control's accessible description in step with its tooltip, which the program changes
 // at run time; while the control has no tooltip, the description it was built with stands.
-// A screen reader reads out every new description of the control that has the focus, so it is
-// set only when it really changes.
 class Tooltip_Description final : public QObject {
 public:
     using QObject::QObject;
@@ -166,10 +164,7 @@ public:
     {
         auto* control = static_cast<QWidget*>(watched);
         switch (event->type()) {
-        case QEvent::ToolTipChange:
-            if (!control->property(Reads_Whole).toBool() || !control->hasFocus())
-                refresh(control);
-            break;
+        case QEvent::ToolTipChange: refresh(control); break;
         case QEvent::FocusIn:
             take_spoken_name(control);
             refresh(control);
@@ -250,6 +245,8 @@ void describe_control(QWidget* control, const QString& name, const QString& desc
 void read_whole_on_focus(QPlainTextEdit* box)
 {
     box->setProperty(Reads_Whole, true);
+    QObject::connect(box, &QPlainTextEdit::textChanged, box,
+                     [box] { Tooltip_Description::refresh(box); });
 }
 
 void set_mark_description(QWidget* control, const QString& words)
@@ -260,11 +257,9 @@ void set_mark_description(QWidget* control, const QString& words)
 
 void announce(QWidget* control, const QString& words)
 {
-    // Words said again are a new description too: a screen reader reads out only a change.
-    control->setProperty(Announcement, QString());
-    Tooltip_Description::refresh(control);
     control->setProperty(Announcement, words);
     Tooltip_Description::refresh(control);
+    give_focus(control);
 }
 
 void set_spoken_name(QWidget* control, const QString& name)
@@ -281,17 +276,8 @@ void click_on_enter(QPushButton* button)
 
 void give_focus(QWidget* control)
 {
-    // The description is taken before the focus moves: a screen reader reads the control out
-    // whole whichever of the two it hears of first.
     if (!control->hasFocus()) {
-        Tooltip_Description::refresh(control);
         control->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (control->property(Reads_Whole).toBool()) {
-        // Its text changed under the student: the new text, read out as a new description.
-        control->setAccessibleDescription(QString());
-        Tooltip_Description::refresh(control);
         return;
     }
     QAccessibleEvent event(control, QAccessible::Focus);

@@ -45,16 +45,15 @@ void describe_control(QWidget* control, const QString& name, const QString& desc
 
 // A box whose whole text a screen reader reads when the box gets the focus, from its start
 // (a screen reader reads only the line at the caret of a text box): its description is the
-// text in words, then what its tooltip says. The description is taken when the box gets the
-// focus, never while the student types in it.
+// text in words, then what its tooltip says.
 void read_whole_on_focus(QPlainTextEdit* box);
 
 // Words that tell what the emphasis of an answer means; while they are not empty they are the
 // control's description instead of its tooltip.
 void set_mark_description(QWidget* control, const QString& words);
 
-// Has a screen reader say words while the control has the focus: they are its description
-// until the focus leaves it.
+// Gives the control the focus with words a screen reader says of it: its description until
+// the focus leaves it. Call it before the control's text changes (see give_focus).
 void announce(QWidget* control, const QString& words);
 
 // The name a screen reader gets for a control whose text changes all the time (the clock):
@@ -66,7 +65,9 @@ void set_spoken_name(QWidget* control, const QString& name);
 void click_on_enter(QPushButton* button);
 
 // Moves the focus to control, and has a screen reader read it out again when it had the focus
-// already (its text changed under it).
+// already. Call it before the control's text changes: a screen reader that hears of a caret
+// moved in the control before it hears of the focus takes the focus as told and reads nothing;
+// heard in this order, it reads the control out as it is once the window's handler ends.
 void give_focus(QWidget* control);
 
 } // namespace kvizbor

@@ -434,7 +434,7 @@ void build_accessibility(Main_Controls& c)
     describe(c.cmdTest[5], QStringLiteral("Премахни грешен отговор"), {});
 
     describe(c.Text_Dru[0], QStringLiteral("Име, презиме, фамилия"), {});
-    describe(c.Text_Dru[1], QStringLiteral("№ въпрос"), {});
+    describe(c.Text_Dru[1], QStringLiteral("Номер на въпроса"), {});
     describe(c.Text_Dru[2], QStringLiteral("Процент успеваемост"), {});
     describe(c.Text_Dru[3], QStringLiteral("Оценка"), {});
     describe(c.Text_Dru[4], QStringLiteral("Указание"),

@@ -34,11 +34,12 @@ void Test_Nach::Grade_Attempt(std::uint8_t Silent)
     if (!outcome->compulsory_reached && Silent == 0)
         Greska_Otgowor1(25);
     if (outcome->compulsory_reached) {
+        // The student who asked is taken to the percentage and hears the grade with it.
+        if (Silent == 0)
+            announce(c_.Text_Dru[2],
+                     grade_words(n.Percent_Correct, verbal_grade(state_.scale, n.Percent_Correct)));
         c_.Text_Dru[2]->setText(percent_box_text(n.Percent_Correct));
         Show_Verbal_Grade();
-        // The student who asked hears the grade where the focus is, without looking for it.
-        if (Silent == 0 && focusWidget())
-            announce(focusWidget(), grade_words(n.Percent_Correct, c_.Text_Dru[3]->text()));
     }
     if (state_.Answer_Codes[n.Current_Question] != unanswered_code())
         Lock_Answers();
