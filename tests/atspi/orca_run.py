@@ -66,6 +66,8 @@ AudioOutputMethod "libao"
 """
 CAPTURE_CONF = """\
 GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
+# Whole utterances, not cut every few hundred characters inside a word.
+GenericMaxChunkLength 1000000
 AddVoice "bg" "MALE1" "bg"
 AddVoice "en" "MALE1" "en"
 GenericLanguage "bg" "bg" "utf-8"
@@ -351,7 +353,7 @@ def main():
                                          env=env, stdout=log, stderr=log))
         wait_for("speech-dispatcher", lambda: os.path.exists(socket))
         log = open(os.path.join(folder.work, "orca.log"), "w")
-        children.append(subprocess.Popen(["orca", "--replace", "--debug-file=" + os.path.join(folder.work, "orca-debug.log")], env=orca_env, stdout=log, stderr=log))
+        children.append(subprocess.Popen(["orca", "--replace"], env=orca_env, stdout=log, stderr=log))
         wait_for("Orca's first words", lambda: ear.lines())
         import pyatspi  # only now: it connects to the bus when imported
         from gi.repository import Atspi, GLib

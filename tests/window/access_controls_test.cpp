@@ -175,6 +175,14 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
         EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()), tab_stops());
         EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()).size(), walk.size())
             << "a control is reached twice";
+        // An option is one stop, its button: the answer box with the same text is not one.
+        const Main_Controls& c = window->controls();
+        for (int p = 1; p <= 4 && k.registered; ++p) {
+            QWidget* option = k.single_answer_buttons ? static_cast<QWidget*>(c.Otgowor_E[p])
+                                                      : c.Otgowor_M[p];
+            EXPECT_EQ(std::count(walk.begin(), walk.end(), option), 1) << p;
+            EXPECT_EQ(std::count(walk.begin(), walk.end(), c.Text_otg[p]), 0) << p;
+        }
         for (std::size_t i = 1; i < walk.size(); ++i) {
             EXPECT_TRUE(reads_after(on_client(walk[i - 1]), on_client(walk[i])))
                 << walk[i - 1]->objectName().toStdString() << " then "
