@@ -135,7 +135,9 @@ QString attempt_end_words(bool results_written)
 
 QString grade_words(int percent, const QString& verbal_grade)
 {
-    return QStringLiteral("Процент успеваемост %1, оценка %2").arg(percent).arg(verbal_grade.trimmed());
+    return QStringLiteral("Процент успеваемост %1, оценка %2")
+        .arg(percent)
+        .arg(verbal_grade.trimmed());
 }
 
 } // namespace kvizbor

@@ -489,10 +489,10 @@ void set_tab_order(const Main_Controls& c)
         c.Text_otg[i]->setFocusPolicy(Qt::ClickFocus);
     }
     c.Label1[0]->setFocusPolicy(Qt::TabFocus);
-    order.insert(order.end(), {c.HScroll_T, c.VScroll_T, c.Text_otg[7], c.cmdTest[3],
-                               c.cmdTest[4], c.Text_Dru[1], c.Text_Dru[2], c.Text_Dru[3],
-                               c.cmdTest[2], c.cmdTest[1], c.Text_Dru[0], c.klas[0], c.klas[1],
-                               c.cmdTest[0], c.cmdTest[5], c.Text_Dru[4], c.Label1[0]});
+    order.insert(order.end(), {c.HScroll_T, c.VScroll_T, c.Text_otg[7], c.cmdTest[3], c.cmdTest[4],
+                               c.Text_Dru[1], c.Text_Dru[2], c.Text_Dru[3], c.cmdTest[2],
+                               c.cmdTest[1], c.Text_Dru[0], c.klas[0], c.klas[1], c.cmdTest[0],
+                               c.cmdTest[5], c.Text_Dru[4], c.Label1[0]});
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // In a text box Tab moves on instead of typing a tab, which would also split a results column.

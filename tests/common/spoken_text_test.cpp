@@ -39,8 +39,7 @@ const Spoken_Case spoken_cases[] = {
     {"capital_v_is_a_name", QStringLiteral("V v A"), QStringLiteral("V или A")},
     {"exclamation_ending_a_sentence", QStringLiteral("Изложете аргументите! Сега!"),
      QStringLiteral("Изложете аргументите! Сега!")},
-    {"exclamation_before_a_blank", QStringLiteral("Внимание ! A"),
-     QStringLiteral("Внимание ! A")},
+    {"exclamation_before_a_blank", QStringLiteral("Внимание ! A"), QStringLiteral("Внимание ! A")},
     {"number_sign", QStringLiteral("№ в клас, №5"), QStringLiteral("номер в клас, номер 5")},
     {"lines_become_one", QStringLiteral(" 1. A\r\n  v B \n"), QStringLiteral("1. A или B")},
     {"plain_text_unchanged", QStringLiteral("Зависи от стойностите на A и B"),
@@ -49,6 +48,8 @@ const Spoken_Case spoken_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, common_spoken_text, ::testing::ValuesIn(spoken_cases),
-                         [](const ::testing::TestParamInfo<Spoken_Case>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<Spoken_Case>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

@@ -360,8 +360,8 @@ TEST(content_shipped, no_two_options_of_a_question_are_heard_alike)
         for (int k = 1; k <= 4; ++k) {
             const QString name = heard(answer_name(1, option(q, k)));
             EXPECT_TRUE(names.insert(name).second)
-                << "question " << q << " option " << k << " is heard as another: "
-                << name.toStdString();
+                << "question " << q << " option " << k
+                << " is heard as another: " << name.toStdString();
         }
     }
 }

@@ -147,7 +147,8 @@ TEST_F(access_window, descriptions_follow_the_tooltips_the_program_sets)
     c.Text_otg[0]->setToolTip(QString());
     c.cmdTest[4]->setFocus(Qt::OtherFocusReason);
     c.Text_otg[0]->setFocus(Qt::OtherFocusReason);
-    EXPECT_TRUE(question().endsWith(QStringLiteral("за всички стойности на A и B? Текстът на задавания въпрос")))
+    EXPECT_TRUE(question().endsWith(
+        QStringLiteral("за всички стойности на A и B? Текстът на задавания въпрос")))
         << question().toStdString();
 }
 
@@ -178,8 +179,8 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
         // An option is one stop, its button: the answer box with the same text is not one.
         const Main_Controls& c = window->controls();
         for (int p = 1; p <= 4 && k.registered; ++p) {
-            QWidget* option = k.single_answer_buttons ? static_cast<QWidget*>(c.Otgowor_E[p])
-                                                      : c.Otgowor_M[p];
+            QWidget* option =
+                k.single_answer_buttons ? static_cast<QWidget*>(c.Otgowor_E[p]) : c.Otgowor_M[p];
             EXPECT_EQ(std::count(walk.begin(), walk.end(), option), 1) << p;
             EXPECT_EQ(std::count(walk.begin(), walk.end(), c.Text_otg[p]), 0) << p;
         }
