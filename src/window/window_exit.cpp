@@ -1,4 +1,3 @@
-#include "window/accessibility.h"
 #include "window/main_window.h"
 
 #include "grading/results.h"
@@ -134,13 +133,6 @@ void Test_Nach::Finish_Program()
 {
     if (state_.settings[setting::results_output] > 0)
         Write_Results_Records();
-    // The window goes away without a word of its own: a screen reader, taken to the question
-    // counter, says why.
-    QWidget* counter = c_.Text_Dru[1];
-    if (counter->hasFocus())
-        counter = c_.Text_otg[0];
-    announce(counter, attempt_end_words(state_.settings[setting::results_output] > 0 &&
-                                        !state_.results_lost));
     end_program(0);
 }
 

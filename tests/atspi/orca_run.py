@@ -10,7 +10,8 @@ level: the file holds what the synthesiser would say. Run under xvfb-run and dbu
                                message box; each option once with its number, text and state,
                                no two alike; the explanation, the percentage and grade after
                                "Оцени", the last question's box, the exit and the end
-  orca_run.py evaluating ...   a time limit: the time left at its Tab stop, an unanswered
+  orca_run.py evaluating ...   the instructions read whole at their Tab stop; a time limit:
+                               the time left at its Tab stop, an unanswered
                                question passed through its message box, the grade, and the
                                end at the compulsory number of questions
 
@@ -111,9 +112,10 @@ class Ear:
             heard = " | ".join(self.since(since)[-12:])
             raise Failure(f"{failure}; heard: {heard!r}")
 
-    def wait_words(self, what, text, since):
-        self.wait(f"{what} heard whole: {spoken(text)!r}", lambda lines: heard_in_order(text, lines),
-                  since)
+    def wait_words(self, what, shown, since):
+        """A text shown on screen heard whole, its signs in words."""
+        text = spoken(shown)
+        self.wait(f"{what} heard whole: {text!r}", lambda lines: heard_in_order(text, lines), since)
 
 
 class Listening_Student(Student):
@@ -134,6 +136,15 @@ class Listening_Student(Student):
 
 def option_lines(lines, p):
     return [line for line in lines if re.match(rf"\s*Отговор {p}\b", line)]
+
+
+def heard_with_state(lines, p):
+    """Option p heard, then its kind and whether it is selected."""
+    found = option_lines(lines, p)
+    if not found:
+        return False
+    after = lines[lines.index(found[0]) + 1:][:3]
+    return any("radio button" in line and "selected" in line for line in after)
 
 
 def option_text(line):
@@ -175,10 +186,13 @@ class Attempt:
         """Tab from the question box through its options: each heard once, with its number, its
         text and its state, no two alike. choose: the option marked on the way."""
         since = self.ear.mark()
+        names = []
         for p in range(1, ANSWERS + 1):
             self.student.key("Tab")
-            self.student.wait_focus("radio button", prefix=f"Отговор {p}:")
-            self.ear.wait(f"option {p} of question {position}", lambda lines: option_lines(lines, p), since)
+            names.append(self.student.wait_focus("radio button", prefix=f"Отговор {p}:").name)
+            # The student listens to the option with its state before pressing anything.
+            self.ear.wait(f"option {p} of question {position} with its state",
+                          lambda lines: heard_with_state(lines, p), since)
             if p == choose:
                 chosen = self.ear.mark()
                 self.student.key("space")
@@ -192,13 +206,10 @@ class Attempt:
         for p in range(1, ANSWERS + 1):
             found = option_lines(lines, p)
             check(len(found) == 1, f"question {position}: option {p} heard {len(found)} times: {found}")
-            radio = self.reader.find("radio button", prefix=f"Отговор {p}:")
-            wanted = radio.name.split(":", 1)[1]
+            wanted = names[p - 1].split(":", 1)[1]
             check(heard_in_order(wanted, found), f"question {position}: option {p} heard as {found[0]!r}, "
                                                  f"not with its text {wanted!r}")
-            after = lines[lines.index(found[0]) + 1:][:3]
-            check(any("radio button" in line and "selected" in line for line in after),
-                  f"question {position}: option {p} heard without its state: {after}")
+            check(heard_with_state(lines, p), f"question {position}: option {p} heard without its state")
             heard.append(option_text(found[0]))
         check(len(set(heard)) == len(heard), f"question {position}: two options heard alike: {heard}")
         check(sum("Отговори с един избор" in line for line in lines) <= 1,
@@ -248,7 +259,7 @@ def training(attempt):
         attempt.options_pass(position, choose=choice)
         since = attempt.press_button("Обясни")
         comment = attempt.student.wait_focus("text", "Коментар", what="the comment box after \"Обясни\"")
-        explanation = wait_for("the explanation", lambda: (lambda t: t if "Верен отговор" in t else None)(
+        explanation = wait_for("the explanation", lambda: (lambda t: t if "ерен отговор" in t else None)(
             attempt.reader.text(comment)))
         attempt.ear.wait_words(f"the explanation of question {position}", explanation, since)
         # From the comment box the moves lie ahead; from "Оцени" and the percentage, behind.
@@ -273,6 +284,12 @@ def training(attempt):
 
 
 def evaluating(attempt):
+    # The instructions on screen before registration, read whole when their box gets the focus.
+    attempt.student.wait_focus("text", "Име, презиме, фамилия", what="the focus on the name box")
+    since = attempt.ear.mark()
+    comment = attempt.student.tab_to("text", "Коментар", key="shift+Tab")
+    attempt.ear.wait_words("the instructions", attempt.reader.text(comment), since)
+    attempt.student.tab_to("text", "Име, презиме, фамилия")
     attempt.register()
     for position in range(1, 6):
         attempt.options_pass(position, choose=None if position == 2 else 1)
