@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CI: the README and the teacher's guide on freshly made Debian 12 systems. A minimal system gets
 # a clone of this checkout's HEAD, runs the README's two commands and builds the package; a
-# second minimal system gets nothing but that package, installed the way the guide says, and
-# starts kvizbor from a TEST folder on the offscreen platform.
+# second minimal system gets nothing but that package, installed the way the guide says (section
+# 2), prepares the TEST folder and its settings with the guide's commands in order (sections 3.3
+# and 4.1), and starts kvizbor from it on the offscreen platform.
 #   packaging/check-fresh.sh    as root; needs the Debian archive that this machine's apt uses
 # The package stays in build-fresh/ for packaging/check-deb.sh, the logs in build-fresh/*.log.
 set -euo pipefail
@@ -148,6 +149,20 @@ built=$SECONDS
 guide_install=$(awk '/^## 2\./ { inside = 1; next } /^## / { inside = 0 }
                      inside && /^    sudo apt/ { sub(/^    sudo /, ""); print }' "$systems/build/root/kvizbor/docs/teacher.md")
 [ -n "$guide_install" ] || fail "docs/teacher.md names no apt commands in its section 2"
+# The guide's first block of commands in a section, as the teacher types them but run as root:
+# without "sudo" and without the lines that wait for the teacher (an editor, a password).
+guide_block() {
+  awk -v section="### $1 " '
+    index($0, section) == 1 { inside = 1; next }
+    inside && /^##/ { exit }
+    inside && /^    [^ ]/ { block = 1; line = substr($0, 5); sub(/^sudo /, "", line)
+                            if (line !~ /^(nano|passwd) /) print line; next }
+    block { exit }' "$systems/build/root/kvizbor/docs/teacher.md"
+}
+guide_folder=$(guide_block 3.3.)    # the TEST folder and its user, variant A
+guide_settings=$(guide_block 4.1.)  # the settings written with kvizbor-cfg
+[ -n "$guide_folder" ] && [ -n "$guide_settings" ] ||
+  fail "docs/teacher.md has no commands in its sections 3.3 and 4.1"
 release
 remove_system build
 
@@ -156,14 +171,15 @@ cp "$work/$package" "$systems/classroom/root/"
 printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\n' \
   >"$systems/classroom/etc/apt/apt.conf.d/90check-fresh"
 run_in classroom install "cd /root && $guide_install"
-# The settings written with kvizbor-cfg into /TEST, and kvizbor started from the home folder as
-# its menu entry does.
-run_in classroom start '
+# The guide's sections 3.3 and 4.1 in order: the TEST folder, its user and the settings written
+# with kvizbor-cfg into it; the manual pages that section 2 makes readable; and kvizbor started
+# from the home folder as its menu entry does.
+run_in classroom start "
   dpkg-query -W fonts-dejavu-core >/dev/null  # the interface font comes with the package
-  mkdir /TEST
+  [ -n \"\$(man kvizbor-cfg)\" ] || { echo 'man kvizbor-cfg shows nothing'; exit 1; }
   cd /root
-  kvizbor-cfg init ZX_TEMA5 > my.settings
-  kvizbor-cfg write my.settings /TEST/ZX_TEMA5.CFG
+  $guide_folder
+  $guide_settings"'
   QT_QPA_PLATFORM=offscreen kvizbor &
   program=$!
   for ((waited = 0; waited < 600; waited++)); do

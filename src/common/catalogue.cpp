@@ -99,6 +99,25 @@ QString lock_failure_text(const QString& lock_file, const QString& reason, const
         .arg(lock_file, reason, folder);
 }
 
+QString lock_end_failure_text(const QString& lock_file, const QString& reason)
+{
+    return QStringLiteral(
+               "Тестът завърши, но заключващият файл не можа да бъде изтрит или записан докрай:\r\n"
+               "%1\r\n%2\r\n"
+               "Следващото стартиране ще спре със съобщение 10, като след прекъснат опит.\r\n"
+               "Покажете това съобщение на учителя: той трябва да провери диска и да изтрие файла.")
+        .arg(lock_file, reason);
+}
+
+QString journal_set_aside_text(const QString& results_file, const QString& journal_file)
+{
+    return QStringLiteral("До файла с резултати\r\n%1\r\nимаше дневник на запис, който не е негов. "
+                          "Той не беше приложен, а е запазен като\r\n%2\r\n"
+                          "Файлът с резултати остана такъв, какъвто беше. Тестът продължава; "
+                          "покажете това съобщение на учителя.")
+        .arg(results_file, journal_file);
+}
+
 QString results_failure_text(const QString& results_file, const QString& reason)
 {
     return QStringLiteral(

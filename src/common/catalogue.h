@@ -52,10 +52,15 @@ std::span<const Catalogue_Entry> catalogue_entries();
 std::optional<Catalogue_Message> catalogue_message(std::uint8_t code,
                                                    const Message_Context& context);
 
-// The two boxes outside the numbered catalogue, for faults of the disk rather than of the run.
+// The boxes outside the numbered catalogue, for faults of the disk rather than of the run.
 // Paths are shown as given; reason is the system's own words for the fault.
 QString lock_failure_text(const QString& lock_file, const QString& reason, const QString& folder);
+// The lock file could not be deleted or finished at an orderly end: the next start would take
+// the run for one that broke off.
+QString lock_end_failure_text(const QString& lock_file, const QString& reason);
 QString results_failure_text(const QString& results_file, const QString& reason);
+// A journal beside the results file that does not fit it was kept aside, not applied.
+QString journal_set_aside_text(const QString& results_file, const QString& journal_file);
 
 // What a screen reader says of the answer at display position p (1 to 6): "Отговор 2", and with
 // the answer text shown, "Отговор 2: " and the text on one line, its signs in words.

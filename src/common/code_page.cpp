@@ -61,4 +61,17 @@ QByteArray to_1251(QStringView text)
     return bytes;
 }
 
+QStringView first_outside_1251(QStringView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool pair =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const QStringView character = text.mid(at, pair ? 2 : 1);
+        if (character != u"?" && to_1251(character) == "?")
+            return character;
+        at += character.size() - 1;
+    }
+    return {};
+}
+
 } // namespace kvizbor

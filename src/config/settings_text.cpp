@@ -489,6 +489,17 @@ Config_Content default_content()
     return content;
 }
 
+Config_Content init_content(const QString& test_id)
+{
+    Config_Content content = default_content();
+    content.texts[0] = test_id;
+    content.grades = {{50, QStringLiteral("Среден (3.00)")},
+                      {65, QStringLiteral("Добър (4.00)")},
+                      {80, QStringLiteral("Много добър (5.00)")},
+                      {90, QStringLiteral("Отличен (6.00)")}};
+    return content;
+}
+
 Config_Content content_of(const Config_Data& data)
 {
     Config_Content content;
@@ -557,7 +568,9 @@ QString format_settings_text(const Config_Content& content)
                    "\n"
                    "Процент, който достига ПРАГ (0 до 99), носи ОЦЕНКА (3 до 29 знака); дайте\n"
                    "редовете с нарастващ праг. Най-ниската оценка, „Слаб (2.00)“ от 0 %, е\n"
-                   "вградена в програмата и не се пише тук.");
+                   "вградена в програмата и не се пише тук. Променете праговете и оценките\n"
+                   "на редовете по-долу, добавете или махнете редове; без нито един ред\n"
+                   "всеки ученик получава „Слаб (2.00)“.");
     if (content.grades.empty())
         append_comment(out, "Например българската скала:\n"
                             "50 = Среден (3.00)\n"

@@ -47,6 +47,11 @@ bool operator==(const Config_Content& a, const Config_Content& b);
 // Every setting 0, no texts but the version, no grading entries.
 Config_Content default_content();
 
+// What kvizbor-cfg init starts from: the defaults with the test identifier and the usual
+// Bulgarian six-point scale (50 Среден, 65 Добър, 80 Много добър, 90 Отличен), so that a file
+// written from it grades at once.
+Config_Content init_content(const QString& test_id);
+
 // The content of a file as read_config_records found it.
 Config_Content content_of(const Config_Data& data);
 

@@ -54,8 +54,10 @@ std::vector<Bank_Error> write_bank_folder(const Authored_Test& test, const QByte
 // The test a loaded bank holds, to write it as a question file.
 Authored_Test authored_from_bank(const Question_Bank& bank);
 
-// The test as GIFT text that import reads back to the same texts, keys, weights and
-// explanations (UTF-8, LF line ends). Question titles name the questions by their number.
+// The test as GIFT text that import reads back to the same test: its data and instructions (as
+// "// kvizbor-topic: ..." comment lines, which other GIFT readers pass over), and the same texts,
+// keys, weights and explanations (UTF-8, LF line ends). Question titles name the questions by
+// their number.
 QString gift_text(const Authored_Test& test);
 
 } // namespace kvizbor

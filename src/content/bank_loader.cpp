@@ -1,237 +1,33 @@
 // Reading and validating a bank folder. The format is described for teachers in banks/README.md:
 // test.txt (the whole test), q01.txt ... (one question each), effects.txt (the reveal effects)
 // and pictures/ (W00.jpg, O07.png ...). Every fault names its file and line; reading goes on
-// after a fault so that a teacher sees all of them at once.
+// after a fault so that a teacher sees all of them at once. The lines of each file are read by
+// bank_lines.cpp; what is here checks what they hold and fills the bank.
 
 #include "content/question_bank.h"
 
+#include "common/code_page.h"
 #include "common/test_limits.h"
-#include "common/text.h"
+#include "content/bank_lines.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <set>
 
 namespace kvizbor {
 namespace {
 
-constexpr int Most_Effects = 30;
+using namespace bank_text;
+
 constexpr int Effect_Tiles = 100;
 constexpr int Key_Length = 7;
 constexpr int Metadata_Items = 6;
+constexpr std::size_t Answer_Slot_Item = 7; // of Distrak(q)
 
-const QString Test_File = QStringLiteral("test.txt");
-const QString Effects_File = QStringLiteral("effects.txt");
 const QString Pictures_Folder = QStringLiteral("pictures");
-
-enum class File_Kind { Test, Question, Effects };
-enum class Section_Kind { List, Fields };
-
-// One kind of section: a list of items or a set of named fields. A numbered section names its
-// list, [List_awtori(1)]; an unnumbered one belongs to the file's entry (0 in test.txt, q in qNN).
-struct Section_Rule {
-    const char16_t* name;
-    Section_Kind kind;
-    int highest_number; // -1: written without a number
-    std::array<const char16_t*, 2> fields;
-    bool in_test, in_question, in_effects;
-};
-
-constexpr std::array<Section_Rule, 7> section_rules = {{
-    {u"List_awtori", Section_Kind::List, 1, {}, true, false, false},
-    {u"Text_wyp", Section_Kind::List, -1, {}, true, true, false},
-    {u"Distrak", Section_Kind::List, -1, {}, true, true, false},
-    {u"Text_Opis", Section_Kind::List, -1, {}, true, true, false},
-    {u"Otgowori", Section_Kind::Fields, -1, {u"key", u"weight"}, true, true, false},
-    {u"Grafika_Spi", Section_Kind::Fields, -1, {u"Test_GraW", u"Test_GraO"}, true, true, false},
-    {u"Rev_Graf", Section_Kind::List, Most_Effects, {}, false, false, true},
-}};
-
-bool allowed_in(const Section_Rule& rule, File_Kind kind)
-{
-    switch (kind) {
-    case File_Kind::Test: return rule.in_test;
-    case File_Kind::Question: return rule.in_question;
-    case File_Kind::Effects: return rule.in_effects;
-    }
-    return false;
-}
-
-const Section_Rule* find_rule(QStringView name)
-{
-    const auto rule = std::find_if(section_rules.begin(), section_rules.end(),
-                                   [&](const Section_Rule& r) { return name == r.name; });
-    return rule == section_rules.end() ? nullptr : &*rule;
-}
-
-QString home_of(const Section_Rule& rule)
-{
-    if (rule.in_effects)
-        return Effects_File;
-    return rule.in_question ? QStringLiteral("test.txt и във файловете на въпросите") : Test_File;
-}
-
-struct Located {
-    QString text;
-    int line = 0;
-};
-
-struct Section {
-    const Section_Rule* rule = nullptr;
-    int number = -1;
-    int line = 0;
-    std::vector<Located> items;
-    std::map<QString, Located> fields;
-
-    QStringList texts() const
-    {
-        QStringList result;
-        result.reserve(static_cast<qsizetype>(items.size())); // the bank keeps the lists
-        for (const Located& item : items)
-            result.append(item.text);
-        return result;
-    }
-    const Located* field(const QString& name) const
-    {
-        const auto found = fields.find(name);
-        return found == fields.end() ? nullptr : &found->second;
-    }
-};
-
-struct Parsed_File {
-    QString path;
-    std::vector<Section> sections;
-
-    const Section* find(QStringView name, int number = -1) const
-    {
-        for (const Section& section : sections)
-            if (name == section.rule->name && section.number == number)
-                return &section;
-        return nullptr;
-    }
-};
-
-QString section_title(QStringView name, int number)
-{
-    const QString numbered =
-        number < 0 ? name.toString() : QStringLiteral("%1(%2)").arg(name).arg(number);
-    return u'[' + numbered + u']';
-}
-
-// The lines are cut into their parts by hand, character by character: a bank has thousands of
-// values, and the program reads its compiled-in bank at every start.
-
-// The blanks between values and around the parts of a header or a field: space, tab, line
-// feed, vertical tab, form feed and carriage return.
-bool is_blank(QChar c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-bool is_digit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool is_name_letter(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-}
-
-// The longest start of text whose characters all pass the test.
-template <typename Test> QStringView leading(QStringView text, Test test)
-{
-    qsizetype end = 0;
-    while (end < text.size() && test(text[end]))
-        ++end;
-    return text.left(end);
-}
-
-QStringView skip_blanks(QStringView text)
-{
-    return text.mid(leading(text, is_blank).size());
-}
-
-QStringView chop_blanks(QStringView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && is_blank(text[end - 1]))
-        --end;
-    return text.left(end);
-}
-
-// The value of one to nine digits and nothing else; none for any other text.
-std::optional<int> whole_number(QStringView text)
-{
-    constexpr qsizetype Most_Digits = 9;
-    if (text.isEmpty() || text.size() > Most_Digits ||
-        !std::all_of(text.begin(), text.end(), is_digit))
-        return std::nullopt;
-    std::array<char, Most_Digits> digits{};
-    std::transform(text.begin(), text.end(), digits.begin(),
-                   [](QChar c) { return static_cast<char>(c.unicode()); });
-    int value = 0;
-    std::from_chars(digits.data(), digits.data() + text.size(), value);
-    return value;
-}
-
-bool is_whole_number(QStringView text)
-{
-    return whole_number(text).has_value();
-}
-
-// A section header, [Name] or [Name(n)] with one to three digits, and blanks after it.
-struct Header {
-    QStringView name;
-    int number = -1; // -1: written without a number
-};
-
-std::optional<Header> parse_header(QStringView line)
-{
-    if (!line.startsWith(u'['))
-        return std::nullopt;
-    Header header{leading(line.mid(1), is_name_letter)};
-    QStringView rest = line.mid(1 + header.name.size());
-    if (header.name.isEmpty())
-        return std::nullopt;
-    if (rest.startsWith(u'(')) {
-        const QStringView digits = leading(rest.mid(1), is_digit);
-        rest = rest.mid(1 + digits.size());
-        if (digits.isEmpty() || digits.size() > 3 || !rest.startsWith(u')'))
-            return std::nullopt;
-        header.number = digits.toInt();
-        rest = rest.mid(1);
-    }
-    if (!rest.startsWith(u']') || !skip_blanks(rest.mid(1)).isEmpty())
-        return std::nullopt;
-    return header;
-}
-
-// A field, name = "value", with blanks allowed around the = and after the closing quote.
-struct Field {
-    QStringView name;
-    QStringView value;
-};
-
-std::optional<Field> parse_field(QStringView line)
-{
-    Field field{leading(line, is_name_letter), {}};
-    if (field.name.isEmpty())
-        return std::nullopt;
-    QStringView rest = skip_blanks(line.mid(field.name.size()));
-    if (!rest.startsWith(u'='))
-        return std::nullopt;
-    rest = chop_blanks(skip_blanks(rest.mid(1)));
-    if (rest.size() < 2 || !rest.startsWith(u'"') || !rest.endsWith(u'"'))
-        return std::nullopt;
-    field.value = rest.mid(1, rest.size() - 2);
-    return field;
-}
 
 // The number nn of a question file qnn.txt; 0 for any other name.
 int question_file_number(QStringView name)
@@ -266,17 +62,6 @@ std::optional<Picture_Name> parse_picture_name(QStringView name)
     return std::nullopt;
 }
 
-// Calls read(line, number) for every line of text, numbered from 1; an empty text has no lines.
-template <typename View, typename Character, typename Read>
-void for_each_line(View text, Character line_break, Read read)
-{
-    for (int number = 1; !text.isEmpty(); ++number) {
-        const qsizetype end = text.indexOf(line_break);
-        read(end < 0 ? text : text.first(end), number);
-        text = end < 0 ? View() : text.sliced(end + 1);
-    }
-}
-
 // A picture kind asks for a picture when it is above 0.
 struct Picture_Use {
     QString path;
@@ -295,16 +80,13 @@ public:
 private:
     void fault(const QString& path, int line, const QString& text);
     std::optional<Parsed_File> parse(const QString& name, File_Kind kind);
-    void read_line(Parsed_File& file, File_Kind kind, QStringView line, int number);
-    bool open_section(Parsed_File& file, File_Kind kind, QStringView line, int number);
-    void add_item(Parsed_File& file, QStringView line, int number);
-    void add_field(Parsed_File& file, QStringView line, int number);
 
     void read_test_file();
     void read_metadata(const Parsed_File& file);
     std::set<int> match_question_files(const QStringList& names);
     void read_question_file(int q);
     void read_key(const Parsed_File& file, const Located& key);
+    void read_answer_slot(const Parsed_File& file, const Located& slot);
     void read_picture_kinds(const Parsed_File& file, const Section& kinds, int entry);
     void read_effects_file();
     void read_effect(const Parsed_File& file, const Section& effect, int effect_count);
@@ -321,8 +103,6 @@ private:
     std::map<int, Located> keys_, weights_;
     std::map<std::pair<Picture_Set, int>, Located> kinds_;
     std::map<std::pair<Picture_Set, int>, Picture_Use> picture_uses_;
-    bool in_section_ = false; // false also after a faulty header, whose lines are skipped
-    bool skipping_ = false;
 };
 
 void Bank_Reader::fault(const QString& path, int line, const QString& text)
@@ -363,172 +143,7 @@ std::optional<Parsed_File> Bank_Reader::parse(const QString& name, File_Kind kin
         fault(path, 0, QStringLiteral("липсва файлът"));
         return std::nullopt;
     }
-    QByteArrayView content(source->second);
-    if (content.startsWith("\xEF\xBB\xBF"))
-        content = content.sliced(3);
-    if (content.endsWith('\n'))
-        content.chop(1); // the line break that ends the last line
-
-    Parsed_File file{path, {}};
-    in_section_ = false;
-    skipping_ = false;
-    // A file that is all UTF-8 is decoded at once; a faulty one line by line, to name its
-    // faulty lines. Either way a line that begins with a byte-order mark reads as without it.
-    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = whole(content);
-    if (!whole.hasError()) {
-        for_each_line(QStringView(text), u'\n', [&](QStringView line, int number) {
-            if (line.startsWith(QChar(0xFEFF)))
-                line = line.mid(1);
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            read_line(file, kind, line, number);
-        });
-        return file;
-    }
-    for_each_line(content, '\n', [&](QByteArrayView raw, int number) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString line = utf8(raw);
-        if (utf8.hasError())
-            fault(path, number, QStringLiteral("редът не е записан в кодировка UTF-8"));
-        else
-            read_line(file, kind, line, number);
-    });
-    return file;
-}
-
-void Bank_Reader::read_line(Parsed_File& file, File_Kind kind, QStringView line, int number)
-{
-    if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-        return;
-    if (line.startsWith(u'[')) {
-        skipping_ = !open_section(file, kind, line, number);
-        in_section_ = !skipping_;
-        return;
-    }
-    if (skipping_)
-        return;
-    if (!in_section_) {
-        fault(file.path, number,
-              QStringLiteral("ред извън раздел: преди него трябва да стои заглавие на раздел, "
-                             "например [Text_wyp]"));
-        return;
-    }
-    if (file.sections.back().rule->kind == Section_Kind::List)
-        add_item(file, line, number);
-    else
-        add_field(file, line, number);
-}
-
-bool Bank_Reader::open_section(Parsed_File& file, File_Kind kind, QStringView line, int number)
-{
-    const std::optional<Header> header = parse_header(line);
-    if (!header) {
-        fault(file.path, number,
-              QStringLiteral("заглавието на раздел се пише в квадратни скоби, например [Text_wyp] "
-                             "или [List_awtori(1)]"));
-        return false;
-    }
-    const QStringView name = header->name;
-    const Section_Rule* rule = find_rule(name);
-    const int section_number = header->number;
-    const QString title = section_title(name, section_number);
-    if (rule == nullptr) {
-        fault(file.path, number, QStringLiteral("непознат раздел ") + title);
-        return false;
-    }
-    if (!allowed_in(*rule, kind)) {
-        fault(file.path, number,
-              QStringLiteral("разделът %1 не може да стои в този файл; мястото му е в %2")
-                  .arg(title, home_of(*rule)));
-        return false;
-    }
-    if (rule->highest_number < 0 && section_number >= 0) {
-        fault(file.path, number,
-              QStringLiteral("разделът [%1] се пише без номер: той е за въпроса, чийто номер е в "
-                             "името на файла (за целия тест във test.txt)")
-                  .arg(name));
-        return false;
-    }
-    if (rule->highest_number >= 0 &&
-        (section_number < 0 || section_number > rule->highest_number)) {
-        fault(file.path, number,
-              QStringLiteral("разделът [%1] има номер от 0 до %2, например [%1(0)]")
-                  .arg(name)
-                  .arg(rule->highest_number));
-        return false;
-    }
-    if (const Section* earlier = file.find(name, section_number)) {
-        fault(file.path, number,
-              QStringLiteral("разделът %1 се повтаря: вече е започнат на ред %2")
-                  .arg(title)
-                  .arg(earlier->line));
-        return false;
-    }
-    file.sections.push_back(Section{rule, section_number, number, {}, {}});
-    return true;
-}
-
-void Bank_Reader::add_item(Parsed_File& file, QStringView line, int number)
-{
-    std::vector<Located>& items = file.sections.back().items;
-    if (line.startsWith(u'|')) {
-        items.push_back({line.mid(1).toString(), number});
-    } else if (line.startsWith(u'"')) {
-        const QString quoted = Trim_Right(line);
-        if (quoted.size() < 2 || !quoted.endsWith(u'"'))
-            fault(file.path, number,
-                  QStringLiteral("липсва затварящата кавичка \" в края на реда"));
-        else
-            items.push_back({quoted.mid(1, quoted.size() - 2), number});
-    } else if (line.startsWith(u':')) {
-        const std::size_t before = items.size();
-        for (QStringView rest = skip_blanks(line.mid(1)); !rest.isEmpty();
-             rest = skip_blanks(rest)) {
-            const QStringView word = leading(rest, [](QChar c) { return !is_blank(c); });
-            items.push_back({word.toString(), number});
-            rest = rest.mid(word.size());
-        }
-        if (items.size() == before)
-            fault(file.path, number, QStringLiteral("след : няма нито една стойност"));
-    } else {
-        fault(file.path, number,
-              QStringLiteral("елемент на списък започва с | (текстът след него), с \" (текст в "
-                             "кавички) или с : (стойности, разделени с интервали)"));
-    }
-}
-
-void Bank_Reader::add_field(Parsed_File& file, QStringView line, int number)
-{
-    Section& section = file.sections.back();
-    const QString names = QStringLiteral("%1 и %2").arg(
-        QString::fromUtf16(section.rule->fields[0]), QString::fromUtf16(section.rule->fields[1]));
-    const std::optional<Field> field = parse_field(line);
-    if (!field) {
-        fault(
-            file.path, number,
-            QStringLiteral("в раздела [%1] се пишат полета от вида %2 = \"стойност\" (полета: %3)")
-                .arg(QString::fromUtf16(section.rule->name),
-                     QString::fromUtf16(section.rule->fields[0]), names));
-        return;
-    }
-    const QString name = field->name.toString();
-    if (name != section.rule->fields[0] && name != section.rule->fields[1]) {
-        fault(file.path, number,
-              QStringLiteral("непознато поле %1; в раздела [%2] има полета %3")
-                  .arg(name, QString::fromUtf16(section.rule->name), names));
-        return;
-    }
-    if (const Located* earlier = section.field(name)) {
-        fault(file.path, number,
-              QStringLiteral("полето %1 се повтаря: вече е дадено на ред %2")
-                  .arg(name)
-                  .arg(earlier->line));
-        return;
-    }
-    section.fields[name] = Located{field->value.toString(), number};
+    return read_bank_text(source->second, path, kind, faults);
 }
 
 void Bank_Reader::read_test_file()
@@ -638,8 +253,10 @@ void Bank_Reader::read_question_file(int q)
         fault(file->path, text->line,
               QStringLiteral("текстът на въпроса е елемент 1 на [Text_wyp] (след помощния "
                              "материал, елемент 0) и не може да е празен"));
-    if (file->find(u"Distrak") == nullptr)
+    if (const Section* answers = file->find(u"Distrak"); answers == nullptr)
         fault(file->path, 0, QStringLiteral("липсва разделът [Distrak] с отговорите"));
+    else if (answers->items.size() > Answer_Slot_Item)
+        read_answer_slot(*file, answers->items[Answer_Slot_Item]);
     store_entry_lists(*file, q);
 
     const Section* answers = file->find(u"Otgowori");
@@ -683,6 +300,22 @@ void Bank_Reader::read_key(const Parsed_File& file, const Located& key)
                   .arg(answer_count_));
     else if (!shown.contains(u'1'))
         fault(file.path, key.line, QStringLiteral("ключът не отбелязва нито един верен отговор"));
+}
+
+// The argument text a question starts with goes into the results file, which is Windows-1251:
+// the one text of a question that must keep to that code page.
+void Bank_Reader::read_answer_slot(const Parsed_File& file, const Located& slot)
+{
+    const QStringView character = first_outside_1251(slot.text);
+    if (character.isEmpty())
+        return;
+    fault(file.path, slot.line,
+          QStringLiteral("знакът „%1“ (U+%2) не може да се запише в кодировка windows-1251, в "
+                         "която са файловете с резултатите, а елемент 7 на [Distrak] (началният "
+                         "текст на аргументацията) се записва в тях: заменете го")
+              .arg(character.toString(), QString::number(character.toUcs4().value(0), 16)
+                                             .toUpper()
+                                             .rightJustified(4, u'0')));
 }
 
 void Bank_Reader::read_picture_kinds(const Parsed_File& file, const Section& kinds, int entry)

@@ -3,7 +3,9 @@
 // checked bank appended behind it. The program holds a slot that tells where the bank begins
 // (0 in a program that carries none); behind the program come a fixed envelope (a mark, the
 // length and the SHA-256 of the bank) and the bank's files. A packed program whose length or
-// checksum does not match its envelope is damaged and never runs a test.
+// checksum does not match its envelope is damaged and never runs a test. The checksum covers
+// the slot too, and the slot of a program without a bank holds a seal of its own: a damaged
+// slot never makes a packed program run the compiled-in test or another bank.
 
 #include "content/question_bank.h"
 

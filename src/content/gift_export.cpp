@@ -1,6 +1,7 @@
 // A test as GIFT text. Everything is written so that the import reads it back unchanged: the
-// texts escaped, the explanation as the general feedback (its first line restates the right
-// answer, so the import adds none), the weight as a comment line before its question.
+// test's data and instructions as data lines in comments, the texts escaped, the explanation as the
+// general feedback (its first line restates the right answer, so the import adds none), the weight
+// as a comment line before its question.
 
 #include "content/authored_test.h"
 #include "content/question_import.h"
@@ -88,8 +89,18 @@ QString answers_block(const Authored_Question& question)
 
 QString gift_text(const Authored_Test& test)
 {
-    QString text = QStringLiteral("// %1\n// %2\n// %3\n// Код на теста: %4\n")
-                       .arg(test.subject.trimmed(), test.topic, test.author, test.Test_Id);
+    // The test's data as comment lines, which every GIFT reader passes over and the import reads.
+    // The import adds the blank before "Версия" to a subject without one; a subject that ends
+    // with more than one keeps them all.
+    QString subject = test.subject;
+    if (subject.endsWith(u' ') && !subject.chopped(1).endsWith(u' '))
+        subject.chop(1);
+    QString text = QStringLiteral("// Тест на kvizbor: редовете // kvizbor-...: са данните му.\n"
+                                  "// kvizbor-subject: %1\n// kvizbor-topic: %2\n"
+                                  "// kvizbor-author: %3\n// kvizbor-code: %4\n")
+                       .arg(subject, test.topic, test.author, test.Test_Id);
+    for (const QString& instruction : test.instructions)
+        text += QStringLiteral("// kvizbor-instruction: ") + instruction + u'\n';
     for (std::size_t i = 0; i < test.questions.size(); ++i) {
         const Authored_Question& question = test.questions[i];
         text += u'\n';

@@ -3,10 +3,12 @@
 // the program can run is taken (multiple choice with one or several right answers, true/false);
 // everything else is a fault that names its line, and a file with a fault gives no test.
 
+#include "common/outcome.h"
 #include "content/authored_test.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -34,6 +36,11 @@ struct Import_Result {
 // names the file in the faults and gives the defaults.
 Import_Result import_questions(const QByteArray& source, const QString& path,
                                Question_Format format, const Test_Options& options);
+
+// The lines of a text file that comes with a question file (the instructions), read as the
+// question file is: UTF-8 with any line ends, and the same fault for another encoding, as
+// "FILE:LINE: text". Blank lines at its end are left out.
+Result<QStringList> instruction_lines(const QByteArray& source, const QString& path);
 
 // Whether a GIFT text starts with a format marker, [plain], [moodle], [html] or [markdown] in any
 // case, blanks before it allowed: the import reads it as the text's format, not as its text.

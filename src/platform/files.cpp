@@ -6,18 +6,25 @@
 //
 //   1. Under an exclusive flock on the results file, a journal left by an earlier append is
 //      applied first (below).
-//   2. The journal is written: the file's length before the append, the batch itself and a
-//      SHA-256 over both. It is synced, and so is the folder (which also makes a new results
-//      file's name durable). From here on the batch is committed.
+//   2. The journal is written: the results file's device and inode, its length before the
+//      append, the batch itself and a SHA-256 over all of it. It is synced, and so is the folder
+//      (which also makes a new results file's name durable). From here on the batch is
+//      committed.
 //   3. The batch is written at the recorded length with pwrite and the results file is synced.
 //   4. The journal is deleted and the folder synced.
 //
 // Applying a journal: an incomplete one (length or checksum wrong) was never committed, so the
-// results file was not touched for it and the journal is only deleted. A whole one has its
-// batch written again at the recorded length, the file synced, then the journal deleted and
-// the folder synced. Every step of that can be repeated, so a repair that is itself killed is
-// finished by the next one. A results file that is shorter than the recorded length, or
-// longer than it plus the batch, was changed by someone else since, and is left as it is.
+// results file was not touched for it and the journal is only deleted. A whole one has the
+// part of its batch that the file lacks written at the recorded length, the file keeping the
+// time of its last write and synced, then the journal deleted and the folder synced; a file
+// that holds the batch whole is not written at all. Every step of that can be repeated, so a
+// repair that is itself killed is finished by the next one.
+//
+// A whole journal is applied only to the file it names, and only where the file holds, from the
+// recorded length on, a start of the batch or a power cut's zeros. Anything else (a journal
+// copied from another file or made by hand, a file that someone else changed since, a journal
+// larger than any batch) is kept aside under another name and the file left as it is: nothing
+// is lost, and the caller tells of it.
 //
 // So whatever the instant of a kill or power cut, once the journal has been applied the file
 // holds what it held before, plus the batch whole or nothing of it. The next start applies the
@@ -29,8 +36,11 @@
 
 #include "platform/files.h"
 
+#include "common/test_limits.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -124,18 +134,24 @@ Opened open_regular(const QByteArray& name, int flags)
     return {fd, 0, {}};
 }
 
-std::optional<QString> sync_folder_of(const QString& path)
+// The reason of the last failed call.
+Failure failed()
+{
+    return Failure{errno_text(errno)};
+}
+
+Result<> sync_folder_of(const QString& path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno_text(errno);
+        return failed();
     const bool synced = ::fsync(fd) == 0;
     const int error = errno;
     ::close(fd);
     if (!synced)
-        return errno_text(error);
-    return std::nullopt;
+        return Failure{errno_text(error)};
+    return {};
 }
 
 // All of bytes at offset; a short write is continued.
@@ -186,28 +202,24 @@ std::optional<qint64> file_size(int fd)
     return status.st_size;
 }
 
-// Waits a moment for a lock that another copy holds only while it looks at or repairs a file.
-bool lock_exclusive(int fd)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        QThread::msleep(20);
-    }
-    errno = EWOULDBLOCK;
-    return false;
-}
+// A lock that another copy holds only while it looks at or repairs a file.
+constexpr std::chrono::milliseconds copy_patience{2000};
 
 // ---- The journal ------------------------------------------------------------------------------
 
-constexpr std::array<char, 8> journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '1'};
-constexpr qsizetype journal_head = 8 + 8 + 8; // magic, start, length
-constexpr qsizetype journal_hash = 32;        // SHA-256
-constexpr qint64 journal_limit = qint64(1) << 30;
+// A journal names the results file it belongs to: its device and inode, and its length when
+// the journal was written (where the batch begins). The earlier format had the length only.
+constexpr std::array<char, 8> journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '2'};
+constexpr std::array<char, 8> unbound_journal_magic = {'K', 'V', 'Z', 'J', 'R', 'N', 'L', '1'};
+constexpr qsizetype journal_head = 8 + 8 + 8 + 8 + 8; // magic, device, inode, start, length
+constexpr qsizetype unbound_journal_head = 8 + 8 + 8; // magic, start, length
+constexpr qsizetype journal_hash = 32;                // SHA-256
+// No batch of the program comes near this (see Most_Batch_Bytes): a larger journal is no
+// journal of ours, and is not read into memory.
+constexpr qint64 journal_limit = journal_head + Most_Batch_Bytes + journal_hash;
 
 struct Journal_Entry {
+    std::optional<Journal_Target> bound_to; // none in a journal of the earlier format
     qint64 start = 0;
     QByteArray batch;
 };
@@ -215,86 +227,189 @@ struct Journal_Entry {
 // Nothing when the journal is incomplete or damaged: it was never committed.
 std::optional<Journal_Entry> parse_journal(const QByteArray& bytes)
 {
-    if (bytes.size() < journal_head + journal_hash)
-        return std::nullopt;
     QDataStream in(bytes);
     in.setByteOrder(QDataStream::LittleEndian);
     std::array<char, journal_magic.size()> magic{};
-    qint64 start = 0;
-    qint64 length = 0;
     in.readRawData(magic.data(), magic.size());
-    in >> start >> length;
-    if (magic != journal_magic || start < 0 || length != bytes.size() - journal_head - journal_hash)
+    const bool bound = magic == journal_magic;
+    if (!bound && magic != unbound_journal_magic)
+        return std::nullopt;
+    const qsizetype head = bound ? journal_head : unbound_journal_head;
+    if (bytes.size() < head + journal_hash)
+        return std::nullopt;
+    Journal_Entry entry;
+    if (bound) {
+        Journal_Target target;
+        in >> target.device >> target.inode;
+        entry.bound_to = target;
+    }
+    qint64 length = 0;
+    in >> entry.start >> length;
+    if (entry.start < 0 || length != bytes.size() - head - journal_hash)
         return std::nullopt;
     const QByteArrayView covered = QByteArrayView(bytes).first(bytes.size() - journal_hash);
     if (QCryptographicHash::hash(covered, QCryptographicHash::Sha256) != bytes.right(journal_hash))
         return std::nullopt;
-    return Journal_Entry{start, bytes.mid(journal_head, static_cast<qsizetype>(length))};
+    if (entry.bound_to)
+        entry.bound_to->start = entry.start;
+    entry.batch = bytes.mid(head, static_cast<qsizetype>(length));
+    return entry;
 }
 
 // A fault of the journal, not of the results file it guards, names the journal: the caller
 // reports it under the results file.
-QString journal_reason(const QString& results_path, const QString& reason)
+Failure journal_failure(const QString& results_path, const QString& reason)
 {
-    return QStringLiteral("Дневникът на записа %1: %2")
-        .arg(QDir::toNativeSeparators(journal_path(results_path)), reason);
+    return Failure{QStringLiteral("Дневникът на записа %1: %2")
+                       .arg(QDir::toNativeSeparators(journal_path(results_path)), reason)};
 }
 
-// Applies the journal of the results file open as fd, whose flock the caller holds.
-std::optional<QString> apply_journal(int fd, const QString& results_path)
+// What the file holds from the journal's start on is what an append of its batch leaves: a
+// start of the batch, or the zeros that a power cut may leave in blocks the file had been
+// given. Anything else was never written by this journal's append. A journal of the earlier
+// format names no file: only bytes of its batch already in the file show that it is this
+// file's, the trace of an append that really broke off.
+bool holds_start_of(QByteArrayView tail, const Journal_Entry& entry)
+{
+    if (!entry.bound_to)
+        return !tail.isEmpty() && entry.batch.startsWith(tail);
+    return entry.batch.startsWith(tail) ||
+           std::all_of(tail.begin(), tail.end(), [](char byte) { return byte == 0; });
+}
+
+// Whether the journal names the results file open as fd.
+std::optional<bool> bound_here(int fd, const Journal_Entry& entry)
+{
+    if (!entry.bound_to)
+        return true;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return entry.bound_to->device == quint64(status.st_dev) &&
+           entry.bound_to->inode == quint64(status.st_ino);
+}
+
+// Keeps a journal that is not this file's aside, under a name that no repair ever reads, so
+// that nothing is lost and the teacher can look at it.
+Result<QString> set_journal_aside(const QString& results_path)
+{
+    const QByteArray name = QFile::encodeName(journal_path(results_path));
+    for (int n = 1;; ++n) {
+        const QString aside = journal_path(results_path) + QStringLiteral(".%1").arg(n);
+        if (::link(name.constData(), QFile::encodeName(aside).constData()) == 0) {
+            if (::unlink(name.constData()) != 0)
+                return journal_failure(results_path, errno_text(errno));
+            if (const Result<> synced = sync_folder_of(results_path); !synced)
+                return Failure{synced.reason()};
+            return aside;
+        }
+        if (errno != EEXIST)
+            return journal_failure(results_path, errno_text(errno));
+    }
+}
+
+// The batch's bytes that the file lacks are written, the file keeping the time of its last
+// write by a run: the interval between two attempts counts from the last whole batch, and a
+// repair at the next start must not make the file look as if an attempt had just ended.
+Result<> complete_batch(int fd, const Journal_Entry& entry)
+{
+    struct stat before {};
+    if (::fstat(fd, &before) != 0)
+        return failed();
+    const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, before.st_mtim};
+    if (!write_all_at(fd, entry.batch, entry.start) || ::futimens(fd, times.data()) != 0 ||
+        ::fsync(fd) != 0)
+        return failed();
+    return {};
+}
+
+// Applies the journal of the results file open as fd, whose flock the caller holds. A journal
+// whose batch does not fit what the file holds is kept aside: its name when so.
+Result<QString> apply_journal(int fd, const QString& results_path)
 {
     const QByteArray name = QFile::encodeName(journal_path(results_path));
     const Opened opened = open_regular(name, O_RDONLY);
     if (opened.fd < 0) {
         if (opened.error == ENOENT)
-            return std::nullopt;
-        return journal_reason(results_path, opened.reason);
+            return QString();
+        return journal_failure(results_path, opened.reason);
     }
     Descriptor journal(opened.fd);
     const auto length = file_size(journal.get());
     if (!length)
-        return journal_reason(results_path, errno_text(errno));
-    const auto bytes = read_at(journal.get(), 0, std::min(*length, journal_limit));
+        return journal_failure(results_path, errno_text(errno));
+    if (*length > journal_limit)
+        return set_journal_aside(results_path);
+    const auto bytes = read_at(journal.get(), 0, *length);
     if (!bytes)
-        return journal_reason(results_path, errno_text(errno));
+        return journal_failure(results_path, errno_text(errno));
 
     if (const auto entry = parse_journal(*bytes)) {
+        const std::optional<bool> here = bound_here(fd, *entry);
+        if (!here)
+            return failed();
+        if (!*here) // copied from another file, or made for one that has since been replaced
+            return set_journal_aside(results_path);
         const auto size = file_size(fd);
         if (!size)
-            return errno_text(errno);
-        const bool untouched_since =
-            *size >= entry->start && *size <= entry->start + entry->batch.size();
-        if (untouched_since &&
-            (!write_all_at(fd, entry->batch, entry->start) || ::fdatasync(fd) != 0))
-            return errno_text(errno);
+            return failed();
+        // Shorter than the recorded length, or longer than it with the batch: the file was
+        // changed since by someone else, and is left as it is.
+        if (*size < entry->start || *size > entry->start + entry->batch.size())
+            return set_journal_aside(results_path);
+        const auto tail = read_at(fd, entry->start, *size - entry->start);
+        if (!tail)
+            return failed();
+        if (!holds_start_of(*tail, *entry))
+            return set_journal_aside(results_path);
+        if (*tail != entry->batch) {
+            if (const Result<> completed = complete_batch(fd, *entry); !completed)
+                return Failure{completed.reason()};
+        }
     }
     if (::unlink(name.constData()) != 0)
-        return journal_reason(results_path, errno_text(errno));
-    return sync_folder_of(results_path);
+        return journal_failure(results_path, errno_text(errno));
+    if (const Result<> synced = sync_folder_of(results_path); !synced)
+        return Failure{synced.reason()};
+    return QString();
 }
 
-// Writes and syncs the journal of a batch that goes at start; on failure no journal is left
-// that could be taken for committed, as far as the disk lets.
-std::optional<QString> write_journal(const QString& results_path, qint64 start,
-                                     QByteArrayView batch)
+// Writes and syncs the journal of a batch that goes into the results file at target; on failure
+// no journal is left that could be taken for committed, as far as the disk lets.
+Result<> write_journal(const QString& results_path, const Journal_Target& target,
+                       QByteArrayView batch)
 {
     const QByteArray name = QFile::encodeName(journal_path(results_path));
     const Opened opened = open_regular(name, O_WRONLY | O_CREAT | O_EXCL);
     if (opened.fd < 0)
-        return journal_reason(results_path, opened.reason);
+        return journal_failure(results_path, opened.reason);
     Descriptor journal(opened.fd);
-    std::optional<QString> failure;
-    if (!write_all_at(journal.get(), journal_bytes(start, batch), 0) ||
+    Result<> written;
+    if (!write_all_at(journal.get(), journal_bytes(target, batch), 0) ||
         ::fdatasync(journal.get()) != 0)
-        failure = journal_reason(results_path, errno_text(errno));
+        written = journal_failure(results_path, errno_text(errno));
     else
-        failure = sync_folder_of(results_path);
-    if (failure)
+        written = sync_folder_of(results_path);
+    if (!written)
         ::unlink(name.constData());
-    return failure;
+    return written;
 }
 
 } // namespace
+
+Result<> lock_exclusive(int fd, std::chrono::milliseconds patience)
+{
+    const QDeadlineTimer deadline(patience);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return {};
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return failed();
+        if (deadline.hasExpired())
+            return Failure{busy_text()};
+        QThread::msleep(20);
+    }
+}
 
 QString file_in_folder(const QString& folder, const QString& name)
 {
@@ -312,13 +427,13 @@ QString journal_path(const QString& results_path)
     return results_path + QStringLiteral(".JNL");
 }
 
-QByteArray journal_bytes(qint64 start, QByteArrayView batch)
+QByteArray journal_bytes(const Journal_Target& target, QByteArrayView batch)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData(journal_magic.data(), journal_magic.size());
-    out << start << qint64(batch.size());
+    out << target.device << target.inode << target.start << qint64(batch.size());
     out.writeRawData(batch.data(), static_cast<int>(batch.size()));
     bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     return bytes;
@@ -329,66 +444,80 @@ Results_Batch::Results_Batch(QString path, QByteArray bytes)
 {
 }
 
-std::optional<QString> Results_Batch::append()
+Result<> Results_Batch::append()
 {
     const Opened opened = open_regular(QFile::encodeName(path_), O_RDWR | O_CREAT);
     if (opened.fd < 0)
-        return opened.reason;
+        return Failure{opened.reason};
     Descriptor results(opened.fd);
     const int fd = results.get();
-    if (!lock_exclusive(fd))
-        return errno == EWOULDBLOCK ? busy_text() : errno_text(errno);
-    if (auto reason = apply_journal(fd, path_))
-        return reason;
-    const auto size = file_size(fd);
-    if (!size)
-        return errno_text(errno);
+    if (const Result<> locked = lock_exclusive(fd, copy_patience); !locked)
+        return locked;
+    const Result<QString> applied = apply_journal(fd, path_);
+    if (!applied)
+        return Failure{applied.reason()};
+    if (!applied->isEmpty())
+        journal_set_aside_ = *applied;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return failed();
+    const qint64 size = status.st_size;
 
     const qint64 length = bytes_.size();
-    if (start_ && *size >= *start_ + length && read_at(fd, *start_, length) == bytes_) {
+    if (start_ && size >= *start_ + length && read_at(fd, *start_, length) == bytes_) {
         // An earlier try got the batch into the file and failed after it: only the syncs remain.
         if (::fdatasync(fd) != 0)
-            return errno_text(errno);
+            return failed();
         return sync_folder_of(path_);
     }
-    start_ = *size;
+    start_ = size;
 
-    if (auto reason = write_journal(path_, *size, bytes_))
-        return reason;
+    const Journal_Target target{quint64(status.st_dev), quint64(status.st_ino), size};
+    if (const Result<> journaled = write_journal(path_, target, bytes_); !journaled)
+        return journaled;
     const QByteArray journal = QFile::encodeName(journal_path(path_));
-    if (!write_all_at(fd, bytes_, *size) || ::fdatasync(fd) != 0) {
-        const QString reason = errno_text(errno);
+    if (!write_all_at(fd, bytes_, size) || ::fdatasync(fd) != 0) {
+        QString reason = errno_text(errno);
         // Cut back what reached the file, so that a refused retry leaves it as it was; when even
         // that fails the journal stays, and the next try completes the batch instead.
-        if (::ftruncate(fd, *size) == 0 && ::fdatasync(fd) == 0 &&
-            ::unlink(journal.constData()) == 0)
-            sync_folder_of(path_);
-        return reason;
+        if (::ftruncate(fd, size) == 0 && ::fdatasync(fd) == 0 &&
+            ::unlink(journal.constData()) == 0) {
+            if (const Result<> synced = sync_folder_of(path_); !synced)
+                reason += u' ' + journal_failure(path_, synced.reason()).reason;
+        }
+        return Failure{reason};
     }
     if (::unlink(journal.constData()) != 0)
-        return journal_reason(path_, errno_text(errno));
+        return journal_failure(path_, errno_text(errno));
     return sync_folder_of(path_);
 }
 
-std::optional<QString> repair_results(const QString& results_path)
+Result<QString> repair_results(const QString& results_path)
 {
     const QByteArray journal = QFile::encodeName(journal_path(results_path));
     struct stat status {};
-    if (::lstat(journal.constData(), &status) != 0)
-        return errno == ENOENT ? std::nullopt
-                               : std::optional(journal_reason(results_path, errno_text(errno)));
+    if (::lstat(journal.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return QString();
+        return journal_failure(results_path, errno_text(errno));
+    }
     const Opened opened = open_regular(QFile::encodeName(results_path), O_RDWR);
     if (opened.fd < 0) {
         if (opened.error != ENOENT)
-            return opened.reason;
+            return Failure{opened.reason};
         // No results file: a journal beside it cannot belong to it any more.
         if (::unlink(journal.constData()) != 0)
-            return journal_reason(results_path, errno_text(errno));
-        return sync_folder_of(results_path);
+            return journal_failure(results_path, errno_text(errno));
+        if (const Result<> synced = sync_folder_of(results_path); !synced)
+            return Failure{synced.reason()};
+        return QString();
     }
     Descriptor results(opened.fd);
-    if (::flock(results.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? std::nullopt : std::optional(errno_text(errno));
+    if (::flock(results.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return QString(); // another copy appends just now, and applies it first
+        return failed();
+    }
     return apply_journal(results.get(), results_path);
 }
 
@@ -416,10 +545,10 @@ Lock_File::Outcome Lock_File::create(const QString& path)
                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (made >= 0) {
             Descriptor lock(made);
-            if (!lock_exclusive(lock.get())) {
+            if (const Result<> locked = lock_exclusive(lock.get(), copy_patience); !locked) {
                 // Only a copy that looks holds it, and it stalled: our file, left empty, would
                 // read as a broken run to every later start. It goes, and the start begins again.
-                reason_ = errno == EWOULDBLOCK ? busy_text() : errno_text(errno);
+                reason_ = locked.reason();
                 ::unlink(name.constData());
                 continue;
             }
@@ -473,37 +602,42 @@ Lock_File::Outcome Lock_File::create(const QString& path)
 
 // A lock file whose name cannot be made durable is no lock: it is deleted again, as a failed
 // creation leaves none.
-std::optional<QString> Lock_File::sync_folder()
+Result<> Lock_File::sync_folder()
 {
     if (fd_ < 0 || folder_synced_)
-        return std::nullopt;
-    if (const auto failure = sync_folder_of(path_)) {
+        return {};
+    if (const Result<> synced = sync_folder_of(path_); !synced) {
         ::unlink(QFile::encodeName(path_).constData());
         close_file();
-        return failure;
+        return synced;
     }
     folder_synced_ = true;
-    return std::nullopt;
+    return {};
 }
 
-void Lock_File::finish()
+Result<> Lock_File::finish()
 {
     if (fd_ < 0)
-        return;
-    sync_folder();
-    write_all_at(fd_, " \r\n", 0);
-    ::fdatasync(fd_);
+        return {};
+    Result<> done = sync_folder();
+    if (done && (!write_all_at(fd_, " \r\n", 0) || ::fdatasync(fd_) != 0))
+        done = failed();
     close_file();
+    return done;
 }
 
-void Lock_File::remove()
+Result<> Lock_File::remove()
 {
     if (fd_ < 0)
-        return;
+        return {};
     // Deleted while still held, so that no other copy can take the file for its own in between.
-    ::unlink(QFile::encodeName(path_).constData());
-    sync_folder_of(path_);
+    Result<> done;
+    if (::unlink(QFile::encodeName(path_).constData()) != 0)
+        done = failed();
+    else
+        done = sync_folder_of(path_);
     close_file();
+    return done;
 }
 
 void Lock_File::close_file()

@@ -9,15 +9,20 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace kvizbor {
 namespace {
 
 using namespace results_layout;
+
+// The fixed titles of the summary line after the grade.
+constexpr std::size_t titles_after_grade = summary_fields - 1 - summary_field::grade;
 
 // Longer lines are no lines of a results file; skipping them bounds the memory a foreign file
 // can take.
@@ -124,6 +129,10 @@ Question_Reading read_question_fields(const std::vector<QStringView>& fields)
             return reading;
         r.help[std::size_t(i)] = static_cast<char>(digit.unicode());
     }
+    // Values the program cannot write: a line damaged, or made by hand.
+    if (r.seconds < 0 || r.seconds > std::numeric_limits<std::int16_t>::max() || r.tries < 0 ||
+        r.tries > std::numeric_limits<std::uint8_t>::max() || r.weight < 0.0)
+        return reading;
     r.validity = static_cast<std::int8_t>(validity_value);
     reading.ok = true;
     return reading;
@@ -138,6 +147,8 @@ public:
     {
     }
 
+    // Every byte of the file, in order, before the line it ends is handed over.
+    void bytes(QByteArrayView bytes) { prefix_.addData(bytes); }
     void line(qint64 number, QStringView text);
     void torn_line(qint64 number, QStringView text);
     void too_long_line(qint64 number);
@@ -154,6 +165,9 @@ private:
     bool summary_line(qint64 number, QStringView text);
     void record_line(qint64 number, QStringView text);
     bool same_student(const std::vector<QStringView>& fields) const;
+    // Whether the fixed titles of the summary line just split are the writer's.
+    bool summary_titles_match(QChar separator);
+    QByteArray copy_key();
 
     const QString& file_;
     const Reader_Options& options_;
@@ -168,7 +182,21 @@ private:
     QChar separator_;
     int next_question_ = 1;
     std::vector<QStringView> fields_;
+    QStringList summary_titles_;
+    QChar summary_titles_separator_;
+    // The bytes since the last header line, after the key of the file up to it.
+    QCryptographicHash prefix_{QCryptographicHash::Blake2b_256};
 };
+
+QByteArray File_Reader::copy_key()
+{
+    // Chained at each header line: the key of the prefix before it and the bytes since, so that
+    // equal keys mean equal prefixes without any hash state being copied.
+    const QByteArray key = prefix_.result();
+    prefix_.reset();
+    prefix_.addData(key);
+    return key.toHex();
+}
 
 void File_Reader::problem(qint64 number, QString text)
 {
@@ -188,6 +216,9 @@ void File_Reader::damage(qint64 number, const QString& text)
 
 void File_Reader::close_attempt()
 {
+    if (expect_ == Expect::records)
+        attempt_.question_count = next_question_ - 1;
+    attempt_.finished = whole_records(attempt_);
     if (expect_ == Expect::summary || expect_ == Expect::records)
         attempts_.push_back(std::move(attempt_));
     attempt_ = Read_Attempt();
@@ -214,6 +245,7 @@ bool File_Reader::header_line(qint64 number, QStringView text)
     }
     attempt_.file = file_;
     attempt_.line = number;
+    attempt_.copy_key = copy_key();
     attempt_.date = date;
     attempt_.time = time;
     attempt_.answer_order = fields_[header_field::answer_order].toString();
@@ -236,19 +268,43 @@ bool File_Reader::summary_line(qint64 number, QStringView text)
         return true;
     }
     split_fields(text, separator, fields_);
-    std::int32_t percent = 0;
-    const QStringView percent_field =
-        fields_.size() == summary_fields ? fields_[summary_field::percent] : QStringView();
     expect_ = Expect::records;
     next_question_ = 1;
     separator_ = separator;
-    if (!percent_field.endsWith(u'%') || !read_signed(percent_field.chopped(1), percent)) {
+    std::int32_t percent = 0;
+    const QStringView percent_field =
+        fields_.size() >= summary_fields ? fields_[summary_field::percent] : QStringView();
+    if (!percent_field.endsWith(u'%') || !read_signed(percent_field.chopped(1), percent) ||
+        !summary_titles_match(separator)) {
         damage(number, QStringLiteral("повреден ред с резултата на опит"));
         return true;
     }
     attempt_.has_summary = true;
     attempt_.percent = percent;
-    attempt_.grade = fields_[summary_field::grade].toString();
+    // The teacher's grade may hold the separator ("Добър (4,50)"): it is everything between the
+    // title before it and the titles after it.
+    const qsizetype grade_start = fields_[summary_field::grade].data() - text.data();
+    const qsizetype grade_end =
+        fields_[fields_.size() - titles_after_grade].data() - 1 - text.data();
+    attempt_.grade = text.sliced(grade_start, grade_end - grade_start).toString();
+    return true;
+}
+
+bool File_Reader::summary_titles_match(QChar separator)
+{
+    // The titles as the writer makes them, taken from a summary line of its own.
+    if (summary_titles_.empty() || summary_titles_separator_ != separator) {
+        summary_titles_ = results_summary_line(separator, 0, QString()).split(separator);
+        summary_titles_separator_ = separator;
+    }
+    const auto title_of = [&](std::size_t i) { return QStringView(summary_titles_[qsizetype(i)]); };
+    if (fields_[summary_field::grade - 1] != title_of(summary_field::grade - 1))
+        return false;
+    for (std::size_t i = 0; i < titles_after_grade; ++i) {
+        if (fields_[fields_.size() - titles_after_grade + i] !=
+            title_of(summary_fields - titles_after_grade + i))
+            return false;
+    }
     return true;
 }
 
@@ -275,7 +331,9 @@ void File_Reader::record_line(qint64 number, QStringView text)
             attempt_.number = fields_[question_field::number].toString();
             attempt_.name = fields_[question_field::name].toString();
         }
-        if (reading.ok && (first || reading.answer_digits == attempt_.answer_count)) {
+        // The first line read sets the number of answers, even after a damaged one.
+        if (reading.ok &&
+            (attempt_.answer_count == 0 || reading.answer_digits == attempt_.answer_count)) {
             attempt_.answer_count = reading.answer_digits;
             attempt_.responses.push_back(reading.response);
             if (options_.keep_arguments)
@@ -368,9 +426,9 @@ QString header_text(const Read_Attempt& attempt)
 
 } // namespace
 
-int Read_Attempt::seconds() const
+qint64 Read_Attempt::seconds() const
 {
-    int total = 0;
+    qint64 total = 0;
     for (const Read_Response& r : responses)
         total += r.seconds;
     return total;
@@ -394,6 +452,7 @@ void read_results(QIODevice& device, const QString& file, const Reader_Options& 
         const qint64 size = device.readLine(buffer.get(), qint64(capacity));
         if (size <= 0)
             break;
+        reader.bytes(QByteArrayView(buffer.get(), size));
         const bool ended = buffer[std::size_t(size - 1)] == '\n';
         if (skipping) {
             skipping = !ended;
@@ -418,21 +477,14 @@ void read_results(QIODevice& device, const QString& file, const Reader_Options& 
     reader.finish();
 }
 
+bool whole_records(const Read_Attempt& attempt)
+{
+    return attempt.has_summary && !attempt.damaged() && !attempt.responses.empty() &&
+           attempt.responses.size() == std::size_t(attempt.question_count);
+}
+
 void group_attempts(std::vector<Read_Attempt>& attempts)
 {
-    std::map<QString, std::size_t> question_counts;
-    for (const Read_Attempt& a : attempts) {
-        if (a.has_summary && !a.damaged()) {
-            std::size_t& count = question_counts[a.test];
-            count = std::max(count, a.responses.size());
-        }
-    }
-    for (Read_Attempt& a : attempts) {
-        const auto count = question_counts.find(a.test);
-        a.finished = a.has_summary && !a.damaged() && !a.responses.empty() &&
-                     count != question_counts.end() && a.responses.size() == count->second;
-    }
-
     std::map<QString, std::set<QString>> tests_of_file;
     std::set<QString> known_tests;
     for (const Read_Attempt& a : attempts) {
@@ -516,66 +568,44 @@ QByteArray attempt_key(const Read_Attempt& attempt)
 void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                             std::vector<Read_Problem>& problems)
 {
-    // The content keys are compared only among attempts that agree on what tells attempts apart
-    // at a glance: the moment, the student and the result.
-    const auto glance = [](const Read_Attempt& a) {
-        return QStringList{a.date.toString(Qt::ISODate),
-                           a.time.toString(Qt::ISODate),
-                           a.answer_order,
-                           a.test,
-                           a.class_name,
-                           a.number,
-                           a.name,
-                           QString::number(a.has_summary ? a.percent : -100000)}
-            .join(u'\x1F');
+    // The attempts read from copies of one file, each group the most complete first.
+    std::map<QByteArray, std::vector<std::size_t>> of_prefix;
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        const Read_Attempt& a = attempts[i];
+        of_prefix[a.copy_key.isEmpty() ? "header " + header_text(a).toUtf8() : a.copy_key]
+            .push_back(i);
+    }
+    const auto more_read = [&](std::size_t x, std::size_t y) {
+        const Read_Attempt& a = attempts[x];
+        const Read_Attempt& b = attempts[y];
+        return std::tuple(a.finished, a.responses.size(), a.has_summary) >
+               std::tuple(b.finished, b.responses.size(), b.has_summary);
     };
-    std::map<QString, std::vector<std::size_t>> alike;
-    for (std::size_t i = 0; i < attempts.size(); ++i)
-        alike[glance(attempts[i])].push_back(i);
+    // A copy shows the same student and, where both have one, the same result. Files that were
+    // alike up to the header line (two machines' first attempts in the same second) may still
+    // hold two attempts.
+    const auto same_attempt = [](const Read_Attempt& part, const Read_Attempt& whole) {
+        return part_of(part, whole) &&
+               (!part.has_summary || !whole.has_summary ||
+                (part.percent == whole.percent && part.grade == whole.grade));
+    };
     std::vector<std::size_t> same_as(attempts.size());
     for (std::size_t i = 0; i < attempts.size(); ++i)
         same_as[i] = i;
-    for (const auto& [glimpse, group] : alike) {
+    for (auto& [prefix, group] : of_prefix) {
         if (group.size() < 2)
             continue;
-        std::map<QByteArray, std::size_t> first_of_key;
-        for (const std::size_t i : group)
-            same_as[i] = first_of_key.emplace(attempt_key(attempts[i]), i).first->second;
-    }
-
-    // An unfinished attempt whose header was also read with more of its records: the attempt
-    // while it ran, or a copy of its file cut short. It is the one with its header that is
-    // finished, else (for a header alone) the first with records; never one of another student.
-    std::multimap<QString, std::size_t> finished_by_header;
-    std::map<QString, std::size_t> with_records; // by header: the first that has records
-    for (std::size_t i = 0; i < attempts.size(); ++i) {
-        if (same_as[i] != i)
-            continue;
-        if (attempts[i].finished)
-            finished_by_header.emplace(header_text(attempts[i]), i);
-        else if (attempts[i].has_summary)
-            with_records.emplace(header_text(attempts[i]), i);
-    }
-    for (std::size_t i = 0; i < attempts.size(); ++i) {
-        if (same_as[i] != i || attempts[i].finished)
-            continue;
-        const QString header = header_text(attempts[i]);
-        const auto [first, last] = finished_by_header.equal_range(header);
-        const auto whole = std::find_if(first, last, [&](const auto& entry) {
-            return part_of(attempts[i], attempts[entry.second]);
-        });
-        if (whole != last) {
-            same_as[i] = whole->second;
-        } else if (!attempts[i].has_summary) {
-            const auto records = with_records.find(header);
-            if (records != with_records.end())
-                same_as[i] = records->second;
+        std::stable_sort(group.begin(), group.end(), more_read);
+        std::vector<std::size_t> kept;
+        for (const std::size_t i : group) {
+            const auto whole = std::find_if(kept.begin(), kept.end(), [&](std::size_t k) {
+                return same_attempt(attempts[i], attempts[k]);
+            });
+            if (whole == kept.end())
+                kept.push_back(i);
+            else
+                same_as[i] = *whole;
         }
-    }
-    // A copy of an attempt that is itself left out names the attempt that is kept.
-    for (std::size_t& same : same_as) {
-        while (same_as[same] != same)
-            same = same_as[same];
     }
 
     // The notes before the attempts are moved: the attempt kept may come after its copies.
@@ -584,8 +614,7 @@ void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
             const Read_Attempt& same = attempts[same_as[i]];
             problems.push_back({attempts[i].file, attempts[i].line,
                                 QStringLiteral("същият опит е прочетен и от %1:%2; пропуснат е")
-                                    .arg(same.file)
-                                    .arg(same.line),
+                                    .arg(same.file, QString::number(same.line)),
                                 Read_Problem::Kind::copy});
         }
     }

@@ -21,12 +21,12 @@ namespace kvizbor {
 
 // One question line of an attempt.
 struct Read_Response {
-    std::uint8_t answer = 0;  // bit k - 1 set: bank answer k marked
-    std::uint8_t key = 0;     // the right answers, the same way
-    std::int8_t validity = 0; // 1 right, -1 wrong, 0 no answer
-    std::int32_t seconds = 0;
-    std::int32_t tries = 0;
-    double weight = 0.0;
+    std::uint8_t answer = 0;    // bit k - 1 set: bank answer k marked
+    std::uint8_t key = 0;       // the right answers, the same way
+    std::int8_t validity = 0;   // 1 right, -1 wrong, 0 no answer
+    std::int32_t seconds = 0;   // 0 to 32767: the program counts them in 16 bits, and stops there
+    std::int32_t tries = 0;     // 0 to 255
+    double weight = 0.0;        // 0 or more
     std::array<char, 5> help{}; // the five help status digits
 
     // The "?" aid removed a wrong answer of this question.
@@ -42,9 +42,19 @@ struct Read_Attempt {
     QTime time;
     QString answer_order;
 
+    // Copies of one results file give their attempts the same key, files that differ anywhere
+    // before an attempt different keys: a hash of every byte of the file from its start to the
+    // end of the attempt's header line. Empty when not known (an archive that did not keep it).
+    QByteArray copy_key;
+
     bool has_summary = false;
-    QString damage;        // the first line of its records that was cut short or could not be read
-    bool finished = false; // set by group_attempts: summary and every question line present
+    QString damage; // the first line of its records that was cut short or could not be read
+    // The question lines after its summary, read or damaged.
+    int question_count = 0;
+    // Told from the attempt alone, as the program writes the records in one whole batch: its
+    // summary line and question lines are all there and read. Its question_count is then the
+    // number of questions of its test.
+    bool finished = false;
     // As the file holds them: cleaned and guarded by the writer (see unguarded).
     QString class_name;
     QString number;
@@ -57,7 +67,7 @@ struct Read_Attempt {
     std::vector<std::optional<QString>> arguments;
 
     bool damaged() const { return !damage.isEmpty(); }
-    int seconds() const;
+    qint64 seconds() const;
     int aid_count() const;
 };
 
@@ -86,9 +96,11 @@ struct Reader_Options {
 void read_results(QIODevice& device, const QString& file, const Reader_Options& options,
                   std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems);
 
-// After every file is read: the number of questions of each test (the most any attempt of it
-// has), which attempts are finished, and the test of each header left alone (the test of the
-// other attempts of its file, or the test whose results file name the file bears).
+// Whether the attempt's records are whole: a summary, and question lines all read.
+bool whole_records(const Read_Attempt& attempt);
+
+// After every file is read: the test of each header left alone (the test of the other attempts
+// of its file, or the test whose results file name the file bears).
 void group_attempts(std::vector<Read_Attempt>& attempts);
 
 // A key from the attempt's content alone, not from the file it was read from: the same attempt
@@ -97,15 +109,15 @@ QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
-// Whether the unfinished attempt `part` is a piece of the finished attempt `whole` read elsewhere
-// (the attempt while it ran, or a copy of its file cut short): the same header line and, once it
-// has question lines, the same student.
+// Whether the attempt `part` can be a piece of the attempt `whole` (the attempt while it ran, or
+// cut short): the same header line and, once it has question lines, the same student.
 bool part_of(const Read_Attempt& part, const Read_Attempt& whole);
 
-// After group_attempts: drops an attempt read a second time (from a copy of a file), an
-// unfinished attempt whose header was read with the finished attempt of the same student (from
-// a newer copy, or a whole one beside a copy cut short), and a header alone whose attempt was
-// read with its records from another copy; each is noted among the problems.
+// After group_attempts: keeps each attempt once, as the most of it that was read, where it was
+// read from copies of one file (the same copy key): whole, cut short, or while it ran, as its
+// header alone. Attempts of files that differ before them are never taken for one another. An
+// attempt without a copy key has only its header line to go by. Each left out is noted among
+// the problems.
 void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                             std::vector<Read_Problem>& problems);
 

@@ -1,7 +1,10 @@
 #include "report/statistics.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -29,6 +32,25 @@ double co_deviation(std::span<const double> x, std::span<const double> y)
     return sum;
 }
 
+// The decimal places of the weights, at most 9: in units of their last place the weighted scores
+// are whole numbers, and their sums exact, so that totals equal in the file are equal here.
+double weight_unit(std::span<const Read_Attempt* const> attempts)
+{
+    constexpr int most_places = 9;
+    int places = 0;
+    for (const Read_Attempt* a : attempts) {
+        for (const Read_Response& r : a->responses) {
+            while (places < most_places) {
+                const double scaled = r.weight * std::pow(10.0, places);
+                if (std::abs(scaled - std::round(scaled)) <= 1e-6)
+                    break;
+                ++places;
+            }
+        }
+    }
+    return std::pow(10.0, places);
+}
+
 double share(std::size_t count, std::size_t of)
 {
     return double(count) / double(of);
@@ -45,7 +67,58 @@ double standardized_power_sum(std::span<const double> values, int power)
     return sum;
 }
 
+// The regularized incomplete beta function I_x(a, b), by its continued fraction (modified Lentz),
+// on the side of x where the fraction converges fast.
+double incomplete_beta(double x, double a, double b)
+{
+    if (x <= 0.0)
+        return 0.0;
+    if (x >= 1.0)
+        return 1.0;
+    if (x > (a + 1.0) / (a + b + 2.0))
+        return 1.0 - incomplete_beta(1.0 - x, b, a);
+    constexpr double tiny = 1e-300;
+    const auto guarded = [](double v) { return std::abs(v) < tiny ? tiny : v; };
+    double c = 1.0;
+    double d = 1.0 / guarded(1.0 - (a + b) * x / (a + 1.0));
+    double fraction = d;
+    for (int m = 1; m <= 1000; ++m) {
+        const double even = m * (b - m) * x / ((a + 2.0 * m - 1.0) * (a + 2.0 * m));
+        d = 1.0 / guarded(1.0 + even * d);
+        c = guarded(1.0 + even / c);
+        fraction *= c * d;
+        const double odd = -(a + m) * (a + b + m) * x / ((a + 2.0 * m) * (a + 2.0 * m + 1.0));
+        d = 1.0 / guarded(1.0 + odd * d);
+        c = guarded(1.0 + odd / c);
+        const double step = c * d;
+        fraction *= step;
+        if (std::abs(step - 1.0) < 1e-16)
+            break;
+    }
+    const double log_front =
+        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x);
+    return std::exp(log_front) * fraction / a;
+}
+
 } // namespace
+
+Figure f_quantile(double probability, double d1, double d2)
+{
+    if (!(probability > 0.0 && probability < 1.0 && d1 > 0.0 && d2 > 0.0))
+        return std::nullopt;
+    // F = d2·x / (d1·(1 − x)) for x of the beta distribution (d1/2, d2/2), which rises with x:
+    // halving the interval of x to the last bit finds the quantile.
+    double low = 0.0;
+    double high = 1.0;
+    for (int i = 0; i < 200 && low < high; ++i) {
+        const double middle = low + (high - low) / 2.0;
+        if (middle == low || middle == high)
+            break;
+        (incomplete_beta(middle, d1 / 2.0, d2 / 2.0) < probability ? low : high) = middle;
+    }
+    const double x = low + (high - low) / 2.0;
+    return d2 * x / (d1 * (1.0 - x));
+}
 
 Figure mean_of(std::span<const double> values)
 {
@@ -123,6 +196,8 @@ QStringList Question_Flags::codes() const
         list.append(QStringLiteral("easy"));
     if (low_discrimination)
         list.append(QStringLiteral("low_discrimination"));
+    if (negative_discrimination)
+        list.append(QStringLiteral("negative_discrimination"));
     for (const int option : distractors)
         list.append(QStringLiteral("distractor_%1").arg(option));
     return list;
@@ -133,6 +208,8 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
 {
     Test_Statistics stats;
     stats.test = test;
+    stats.title = test;
+    stats.finished_attempts.assign(finished.begin(), finished.end());
     stats.attempts = int(finished.size());
     stats.unfinished = unfinished;
     if (finished.empty())
@@ -153,13 +230,15 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
     stats.skewness = skewness_of(percents);
     stats.kurtosis = kurtosis_of(percents);
 
-    // Weighted scores w·x of every attempt and question, and their totals.
+    // Weighted scores w·x of every attempt and question, and their totals, in units of the
+    // weights' last decimal place: the figures made of them do not depend on the unit.
+    const double unit = weight_unit(finished);
     std::vector<double> totals(n, 0.0);
     std::vector<std::vector<double>> weighted(question_count, std::vector<double>(n));
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t q = 0; q < question_count; ++q) {
             const Read_Response& r = finished[a]->responses[q];
-            weighted[q][a] = r.validity == 1 ? r.weight : 0.0;
+            weighted[q][a] = r.validity == 1 ? std::round(r.weight * unit) : 0.0;
             totals[a] += weighted[q][a];
         }
     }
@@ -199,8 +278,9 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
 
         item.flags.hard = *item.facility < hard_below;
         item.flags.easy = *item.facility > easy_above;
-        item.flags.low_discrimination =
-            item.discrimination && *item.discrimination < discrimination_below;
+        item.flags.negative_discrimination = item.discrimination && *item.discrimination < 0.0;
+        item.flags.low_discrimination = item.discrimination && *item.discrimination >= 0.0 &&
+                                        *item.discrimination < discrimination_below;
         std::optional<std::size_t> least_right;
         for (int k = 0; k < stats.answer_count; ++k) {
             if (item.key & (1u << k))
@@ -229,6 +309,18 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
         const double k = counted;
         stats.alpha = k / (k - 1) * (1.0 - item_variances / (*total_sd * *total_sd));
     }
+    if (stats.alpha) {
+        // (1 − alpha) / (1 − its estimate) follows F with n − 1 and (n − 1)(k − 1) degrees.
+        const double d1 = double(n) - 1.0;
+        const double d2 = d1 * (counted - 1);
+        const double tail = (1.0 - alpha_confidence) / 2.0;
+        const Figure upper_f = f_quantile(1.0 - tail, d1, d2);
+        const Figure lower_f = f_quantile(tail, d1, d2);
+        if (upper_f && lower_f) {
+            stats.alpha_low = 1.0 - (1.0 - *stats.alpha) * *upper_f;
+            stats.alpha_high = 1.0 - (1.0 - *stats.alpha) * *lower_f;
+        }
+    }
     if (stats.alpha && stats.sd)
         stats.sem = *stats.sd * std::sqrt(1.0 - *stats.alpha);
     return stats;
@@ -236,21 +328,79 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
 
 std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts)
 {
-    struct Of_Test {
+    struct Version {
         std::vector<const Read_Attempt*> finished;
-        int unfinished = 0;
+        std::vector<const Read_Attempt*> unfinished;
+        std::vector<qint64> moments; // of the finished, sorted
     };
-    std::map<QString, Of_Test> tests;
+    // By code, then by number of questions.
+    std::map<QString, std::map<int, Version>> tests;
     for (const Read_Attempt& a : attempts) {
-        Of_Test& test = tests[a.test];
         if (a.finished)
-            test.finished.push_back(&a);
+            tests[a.test][a.question_count].finished.push_back(&a);
         else
-            ++test.unfinished;
+            tests[a.test];
     }
+    const auto moment = [](const Read_Attempt& a) {
+        return QDateTime(a.date, a.time, Qt::UTC).toSecsSinceEpoch();
+    };
+    for (auto& [code, versions] : tests) {
+        for (auto& [count, version] : versions) {
+            for (const Read_Attempt* a : version.finished)
+                version.moments.push_back(moment(*a));
+            std::sort(version.moments.begin(), version.moments.end());
+        }
+    }
+    for (const Read_Attempt& a : attempts) {
+        if (a.finished)
+            continue;
+        std::map<int, Version>& versions = tests[a.test];
+        if (versions.empty()) {
+            versions[0].unfinished.push_back(&a);
+            continue;
+        }
+        const qint64 at = moment(a);
+        const auto distance = [&](const Version& version) {
+            const auto next = std::lower_bound(version.moments.begin(), version.moments.end(), at);
+            qint64 nearest = std::numeric_limits<qint64>::max();
+            if (next != version.moments.end())
+                nearest = *next - at;
+            if (next != version.moments.begin())
+                nearest = std::min(nearest, at - *std::prev(next));
+            return nearest;
+        };
+        const bool fits_any = std::any_of(versions.begin(), versions.end(), [&](const auto& v) {
+            return v.first >= int(a.responses.size());
+        });
+        Version* nearest = nullptr;
+        qint64 nearest_distance = 0;
+        for (auto& [count, version] : versions) {
+            if (fits_any && count < int(a.responses.size()))
+                continue;
+            const qint64 d = distance(version);
+            if (!nearest || d < nearest_distance) {
+                nearest = &version;
+                nearest_distance = d;
+            }
+        }
+        nearest->unfinished.push_back(&a);
+    }
+
     std::vector<Test_Statistics> all;
-    for (const auto& [code, test] : tests)
-        all.push_back(test_statistics(code, test.finished, test.unfinished));
+    for (const auto& [code, versions] : tests) {
+        for (const auto& [count, version] : versions) {
+            Test_Statistics& stats = all.emplace_back(
+                test_statistics(code, version.finished, int(version.unfinished.size())));
+            stats.question_count = count;
+            if (versions.size() > 1) {
+                stats.title =
+                    QStringLiteral("%1 (%2 %3)")
+                        .arg(code, QString::number(count),
+                             count == 1 ? QStringLiteral("въпрос") : QStringLiteral("въпроса"));
+            }
+            stats.unfinished_attempts = version.unfinished;
+        }
+    }
     return all;
 }
 

@@ -30,23 +30,34 @@ Figure efficiency_of(std::span<const double> x, std::span<const double> y);
 // As the spreadsheet functions SKEW (at least 3 values) and KURT (at least 4).
 Figure skewness_of(std::span<const double> values);
 Figure kurtosis_of(std::span<const double> values);
+// The value below which the F distribution with d1 and d2 degrees of freedom lies with the
+// probability given (0 < probability < 1, d1 and d2 above 0).
+Figure f_quantile(double probability, double d1, double d2);
 
 // Why a question needs the teacher's look.
 struct Question_Flags {
     bool hard = false;               // facility below 0.2
     bool easy = false;               // facility above 0.95
-    bool low_discrimination = false; // discrimination below 0.2
-    std::vector<int> distractors;    // wrong options (bank order, from 1) chosen more often
-                                     // than the least chosen right one
+    bool low_discrimination = false; // discrimination from 0 to below 0.2
+    // Below 0: the stronger students chose it less often than the weaker, as with a wrong key.
+    bool negative_discrimination = false;
+    std::vector<int> distractors; // wrong options (bank order, from 1) chosen more often
+                                  // than the least chosen right one
 
-    bool any() const { return hard || easy || low_discrimination || !distractors.empty(); }
-    // "hard", "easy", "low_discrimination", "distractor_3": the codes of the CSV files.
+    bool any() const
+    {
+        return hard || easy || low_discrimination || negative_discrimination ||
+               !distractors.empty();
+    }
+    // "hard", "easy", "low_discrimination", "negative_discrimination", "distractor_3": the codes
+    // of the CSV files.
     QStringList codes() const;
 };
 
 inline constexpr double hard_below = 0.2;
 inline constexpr double easy_above = 0.95;
 inline constexpr double discrimination_below = 0.2;
+inline constexpr double alpha_confidence = 0.95;
 
 struct Question_Statistics {
     int question = 0;     // bank number
@@ -66,6 +77,10 @@ struct Question_Statistics {
 
 struct Test_Statistics {
     QString test;
+    int question_count = 0; // of its finished attempts; 0 without one
+    // What the report calls it: its code, and its number of questions where the code has other
+    // versions with another number.
+    QString title;
     int attempts = 0; // finished
     int unfinished = 0;
     int answer_count = 0;
@@ -75,16 +90,26 @@ struct Test_Statistics {
     Figure skewness;
     Figure kurtosis;
     Figure alpha; // Cronbach's, of the weighted scores of the questions weighing above 0
-    Figure sem;   // sd × √(1 − alpha)
+    // Feldt's interval of alpha at 95 % confidence: from few attempts it is wide, which tells
+    // how little the alpha of so few can say.
+    Figure alpha_low;
+    Figure alpha_high;
+    Figure sem; // sd × √(1 − alpha)
     std::vector<Question_Statistics> questions;
+    // The attempts it counts, in the order read; set by statistics_by_test.
+    std::vector<const Read_Attempt*> finished_attempts;
+    std::vector<const Read_Attempt*> unfinished_attempts;
 };
 
 // finished: the finished attempts of the test, all with the same number of question lines.
 Test_Statistics test_statistics(const QString& test, std::span<const Read_Attempt* const> finished,
                                 int unfinished);
 
-// The statistics of every test the attempts belong to, in the order of the test codes (a header
-// alone whose test is unknown counts under the empty code).
+// The statistics of every test the attempts belong to, a test being one code and one number of
+// questions, in the order of the codes and then of the numbers (a header alone whose test is
+// unknown counts under the empty code). An unfinished attempt counts under the version of its
+// code that it can belong to (as many questions as it has read, at least) with a finished
+// attempt nearest to it in time.
 std::vector<Test_Statistics> statistics_by_test(std::span<const Read_Attempt> attempts);
 
 } // namespace kvizbor

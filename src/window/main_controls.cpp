@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <cmath>
@@ -299,6 +300,9 @@ void build_student_fields(Builder& b)
         combo->setFont(b.font(12));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // The number and class reach the results file as typed: an editable box's completer
+        // would make a typed "1" into "10" and "11" into "11а".
+        combo->setCompleter(nullptr);
         combo->addItems(lists[i]);
         combo->setCurrentIndex(-1);
         combo->setToolTip(tooltips[i]);
@@ -528,6 +532,8 @@ QString box_text(const QPlainTextEdit* box)
 
 void set_box_text(QPlainTextEdit* box, const QString& text)
 {
+    // The box's textChanged tells of what the student types, not of what the program shows.
+    const QSignalBlocker shown_by_the_program(box);
     box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 

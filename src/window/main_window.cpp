@@ -1,11 +1,13 @@
 #include "window/main_window.h"
 
+#include "common/test_limits.h"
 #include "window/accessibility.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -79,6 +81,16 @@ void Test_Nach::connect_events()
         connect(c_.Otgowor_E[i], &QRadioButton::clicked, this, [this, i] { Otgowor_E_Click(i); });
         connect(c_.Otgowor_M[i], &QCheckBox::clicked, this, [this, i] { Otgowor_M_Click(i); });
     }
+    // An argument stays within what a batch of results is sized for: what the student types or
+    // pastes beyond it is not taken.
+    connect(c_.Text_otg[7], &QPlainTextEdit::textChanged, this, [box = c_.Text_otg[7]] {
+        const int excess = box->document()->characterCount() - 1 - Most_Argument_Characters;
+        if (excess <= 0 || box->isReadOnly())
+            return;
+        QTextCursor cursor = box->textCursor();
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, excess);
+        cursor.removeSelectedText();
+    });
     connect_help_menu();
     connect_clock();
     connect_pictures();
@@ -152,8 +164,12 @@ void Test_Nach::end_program(int status)
     ended_ = true;
     c_.Timer1->stop();
     c_.Timer2->stop();
-    if (!state_.results_lost)
-        lock_.finish();
+    if (!state_.results_lost) {
+        if (const Result<> finished = lock_.finish(); !finished) {
+            lock_end_failure(finished.reason());
+            status = Lock_Failure_Status;
+        }
+    }
     services_.end.end(status);
 }
 

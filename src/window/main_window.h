@@ -99,8 +99,10 @@ public:
     void Write_Results_Records();
     // Appends one batch to the results file; while it fails, the user is told and may retry.
     void append_results(const QByteArray& bytes);
-    // Completes or cuts back an append that a kill broke off, at start-up.
+    // Completes an append that a kill broke off, at start-up.
     void repair_results_file();
+    // Tells that a journal that was not the results file's own was kept aside as journal.
+    void journal_set_aside(const QString& journal);
 
     // ---- Progress bars (window_bars.cpp) ----------------------------------------------------
     void Step_Answer_Column();
@@ -179,8 +181,9 @@ private:
     void connect_help_menu(); // window_help.cpp
     // The real file that a "\TEST\" path names.
     QString real_path(const QString& test_path) const;
-    void end_program(int status);             // closes what is open in order and ends
-    void lock_failure(const QString& reason); // the lock file cannot be made: tells and ends
+    void end_program(int status);                 // closes what is open in order and ends
+    void lock_failure(const QString& reason);     // the lock file cannot be made: tells and ends
+    void lock_end_failure(const QString& reason); // tells that an orderly end left the lock
     void keep_in_place(); // maximised over the screen's available area, not minimised
     bool keep_in_place_pending_ = false;
 

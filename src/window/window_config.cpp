@@ -1,13 +1,19 @@
 #include "window/main_window.h"
 
 #include "config/config_file.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/file.h>
+#include <cstdio>
 
 namespace kvizbor {
+namespace {
+
+constexpr std::chrono::seconds Config_Lock_Patience{3};
+
+} // namespace
 
 void Test_Nach::Check_Config_File(const QString& path)
 {
@@ -23,8 +29,13 @@ void Test_Nach::Read_Config(const QString& path)
     // the defaults, without results.
     if (!file.open(QIODevice::ReadOnly))
         return Fatal_Stop(1);
-    // Nobody else reads or writes the file while it is read.
-    ::flock(file.handle(), LOCK_EX);
+    // Nobody else writes the file while it is read. A program that keeps it locked for longer
+    // than a moment is stopped at like a damaged file, so the student is never left waiting.
+    if (const Result<> locked = lock_exclusive(file.handle(), Config_Lock_Patience); !locked) {
+        std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(locked.reason()));
+        return Fatal_Stop(1);
+    }
     const QByteArray content = file.readAll();
     const bool read_whole = file.error() == QFileDevice::NoError;
     file.close();

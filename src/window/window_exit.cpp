@@ -72,8 +72,8 @@ void Test_Nach::Sync_Lock_Folder()
 {
     if (ended_)
         return;
-    if (const auto reason = lock_.sync_folder())
-        lock_failure(*reason);
+    if (const Result<> synced = lock_.sync_folder(); !synced)
+        lock_failure(synced.reason());
 }
 
 void Test_Nach::lock_failure(const QString& reason)
@@ -83,6 +83,14 @@ void Test_Nach::lock_failure(const QString& reason)
                                            QDir::toNativeSeparators(state_.test_folder));
     services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
     end_program(Lock_Failure_Status);
+}
+
+void Test_Nach::lock_end_failure(const QString& reason)
+{
+    const QString file = QDir::toNativeSeparators(real_path(state_.Lock_Path));
+    std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file), qPrintable(reason));
+    services_.messages.show(
+        {std::nullopt, Catalogue_Title, lock_end_failure_text(file, reason), Box_Style::Stop});
 }
 
 void Test_Nach::Check_Repeat_Interval()
@@ -124,9 +132,14 @@ void Test_Nach::Confirm_Exit()
     // leaves the empty lock file of a broken run, never a registered attempt without a trace.
     if (state_.settings[setting::results_output] > 0)
         Write_Results_Records();
-    if (state_.Drive_Type == Fixed && !state_.results_lost)
-        lock_.remove();
-    end_program(0);
+    int status = 0;
+    if (state_.Drive_Type == Fixed && !state_.results_lost) {
+        if (const Result<> removed = lock_.remove(); !removed) {
+            lock_end_failure(removed.reason());
+            status = Lock_Failure_Status;
+        }
+    }
+    end_program(status);
 }
 
 void Test_Nach::Finish_Program()

@@ -82,12 +82,15 @@ void Test_Nach::append_results(const QByteArray& bytes)
     const QString file = real_path(state_.Results_Path);
     Results_Batch batch(file, bytes);
     for (;;) {
-        const auto reason = batch.append();
-        if (!reason)
+        const Result<> appended = batch.append();
+        if (!batch.journal_set_aside().isEmpty())
+            journal_set_aside(batch.journal_set_aside());
+        if (appended)
             return;
-        const Box_Request request{std::nullopt, Catalogue_Title,
-                                  results_failure_text(QDir::toNativeSeparators(file), *reason),
-                                  Box_Style::Yes_No};
+        const Box_Request request{
+            std::nullopt, Catalogue_Title,
+            results_failure_text(QDir::toNativeSeparators(file), appended.reason()),
+            Box_Style::Yes_No};
         if (services_.messages.show(request) != Box_Answer::Yes) {
             state_.results_lost = true;
             return;
@@ -100,8 +103,21 @@ void Test_Nach::repair_results_file()
     // An append that a kill or a power cut broke off is completed or cut back before anyone
     // reads the file; whatever stays broken is repaired by the next append, which reports it.
     const QString file = real_path(state_.Results_Path);
-    if (const auto reason = repair_results(file))
-        std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file), qPrintable(*reason));
+    const Result<QString> repaired = repair_results(file);
+    if (!repaired)
+        std::fprintf(stderr, "kvizbor: %s: %s\n", qPrintable(file), qPrintable(repaired.reason()));
+    else if (!repaired->isEmpty())
+        journal_set_aside(*repaired);
+}
+
+void Test_Nach::journal_set_aside(const QString& journal)
+{
+    // The student goes on: the results file is as it was, and the teacher learns of it here
+    // and from the journal kept beside it.
+    const QString file = QDir::toNativeSeparators(real_path(state_.Results_Path));
+    const QString text = journal_set_aside_text(file, QDir::toNativeSeparators(journal));
+    std::fprintf(stderr, "kvizbor: %s\n", qPrintable(text));
+    services_.messages.show({std::nullopt, Catalogue_Title, text, Box_Style::Stop});
 }
 
 } // namespace kvizbor

@@ -19,7 +19,7 @@ QByteArray program_with_slot()
 {
     return QByteArray("\x7F"
                       "ELF and code ") +
-           QByteArray("kvizbor:packed-bank:slot") + QByteArray(8, '\0') +
+           QByteArray("kvizbor:packed-bank:slot") + QByteArray(8, '\0') + QByteArray("no bank.") +
            QByteArray(" and the rest of the program");
 }
 
@@ -112,6 +112,39 @@ TEST(bank_pack, a_changed_byte_or_a_cut_is_refused)
         EXPECT_FALSE(read_packed_program(packed.chopped(cut), QStringLiteral("x"), &reason));
     }
     EXPECT_FALSE(read_packed_program(write(dir, packed + "x"), &reason));
+}
+
+// The slot behind its marker tells where the bank begins and carries the seal of a pack: a damage
+// there never makes the bytes a program without a bank, nor sends it to other bytes.
+TEST(bank_pack, a_damaged_slot_is_a_damaged_pack_and_a_new_pack_replaces_it)
+{
+    QString reason;
+    const QByteArray packed = *make_packed_program(program_with_slot(), sample_bank(), &reason);
+    const qsizetype fields = packed.indexOf("kvizbor:packed-bank:slot") + 24;
+    struct Case {
+        const char* name;
+        qsizetype at;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"the place set to 0", fields, QByteArray(8, '\0')},
+        {"the place one byte on", fields, QByteArray(1, char(packed[fields] + 1))},
+        {"the seal set to 0", fields + 8, QByteArray(8, '\0')},
+        {"place and seal set to 0", fields, QByteArray(16, '\0')},
+        {"a byte of the seal changed", fields + 9, QByteArray(1, char(packed[fields + 9] ^ 0x10))},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = packed;
+        damaged.replace(c.at, c.bytes.size(), c.bytes);
+        EXPECT_TRUE(is_packed_program(damaged));
+        EXPECT_FALSE(read_packed_program(write(dir, damaged), &reason));
+        EXPECT_TRUE(reason.contains(u"повреден или непълен")) << reason.toStdString();
+        const auto repacked = make_packed_program(damaged, sample_bank(), &reason);
+        ASSERT_TRUE(repacked) << reason.toStdString();
+        EXPECT_EQ(*repacked, packed);
+    }
 }
 
 TEST(bank_pack, a_malformed_archive_is_refused)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,36 @@ const Construct_Case construct_cases[] = {
      {"да", "не"},
      "1000000",
      {"Верен отговор: да", "Да", "нов"}},
+    {"escapes in true/false feedback",
+     Gift,
+     "Q {F #Не, не е\\# точно #Правилно}",
+     "Q",
+     {"Вярно", "Невярно"},
+     "0100000",
+     {"Верен отговор: Невярно", "Правилно", "Вярно: Не, не е# точно"}},
+    {"named and numeric html entities, each decoded once",
+     Gift,
+     "[html]a&mdash;b &laquo;ц&raquo; &euro;&#x3C0;&#960;&hellip; &amp;lt; &bogus; &#0; {=&copy; "
+     "~b}",
+     "a—b «ц» €ππ… &lt; &bogus; &#0;",
+     {"©", "b"},
+     "1000000",
+     {"Верен отговор: ©"}},
+    {"markdown keeps underscores inside words",
+     Gift,
+     "[markdown]snake_case и дума_дума, _наклонено_, __удебелено__ и *ек*ран {=my_var ~b}",
+     "snake_case и дума_дума, наклонено, удебелено и екран",
+     {"my_var", "b"},
+     "1000000",
+     {"Верен отговор: my_var"}},
+    {"old Mac line ends",
+     Gift,
+     "// weight: 2\r::T::\rQ\r{=a\r~b\r####x\\ny}\r",
+     "Q",
+     {"a", "b"},
+     "1000000",
+     {"Верен отговор: a", "x", "y"},
+     "2"},
     {"only the first marker is one",
      Gift,
      "[plain][html]<b>x</b> {=[plain][markdown]**a** ~b}",
@@ -260,6 +291,13 @@ const Construct_Case construct_cases[] = {
      {"а", "б"},
      "1000000",
      {"Верен отговор: а"}},
+    {"any character the window shows, windows-1251 or not",
+     Gift,
+     "Ускорението е Δv / Δt, π ≈ 3.14 {=√4 \\= 2² / 2 ~😀 ####Виж ✓ и ѝ}",
+     "Ускорението е Δv / Δt, π ≈ 3.14",
+     {"√4 = 2² / 2", "😀"},
+     "1000000",
+     {"Верен отговор: √4 = 2² / 2", "Виж ✓ и ѝ"}},
     {"aiken up to F",
      Aiken,
      "Q\nA. 1\nB. 2\nC. 3\nD. 4\nE. 5\nF. 6\nANSWER: F",
@@ -314,13 +352,19 @@ const Fault_Case fault_cases[] = {
     {"an empty answer", Gift, "Q {=a ~}", 2, 1, "празен отговор"},
     {"another number of answers, named", Gift, "Q {=a ~b ~c}", 2, 1,
      "въпрос 1 (ред 1) има 3 отговора, а въпрос 2 (ред 3) и още 3 въпроса имат по 2"},
-    {"a character windows-1251 lacks, on its own line", Gift, "Q\n{=a ~b\n####Виж ✓}", 2, 3,
-     "знакът „✓“ (U+2713)"},
-    {"a character beyond the basic plane", Gift, "Q 😀 {=a ~b}", 2, 1, "„😀“ (U+1F600)"},
+    {"a control character the window cannot show, on its own line", Gift,
+     "Q\n{=a ~b\n####Виж \x07}", 2, 3, "знакът U+0007"},
     {"unclosed brace", Gift, "Q {=a ~b\n\nПълнеж {=1 ~2}", 2, 1, "липсва затварящата }"},
     {"unclosed title", Gift, "::Име Q {=a ~b}", 2, 1, "липсва затварящото ::"},
     {"a faulty weight", Gift, "// weight: две\nQ {=a ~b}", 2, 1, "тежестта е число"},
     {"a faulty percentage", Gift, "Q {~%половин%a =b}", 2, 1, "процентът"},
+    {"an equals sign beside a percentage, at the answer that mixes them", Gift, "Q {=a\n~%50%b ~c}",
+     3, 2, "отговор с = и отговор с процент"},
+    {"a percentage before an equals sign", Gift, "Q {~%50%a ~c =b}", 3, 1,
+     "отговор с = и отговор с процент"},
+    {"two equals signs", Gift, "Q {=a ~c\n=b}", 3, 2, "два отговора с ="},
+    {"a data line given twice", Gift, "// kvizbor-topic: a\n// kvizbor-topic: b\nQ {=a ~b}", 2, 2,
+     "се повтаря: вече е даден на ред 1"},
     {"text before the first answer", Gift, "Q {a =b ~c}", 3, 1, "започва с = (верен) или ~"},
     {"not UTF-8", Gift, "Q {=a ~b}\n\xE0\xE1 {=a ~b}", 2, 2, "UTF-8"},
     {"windows-1251 from the first line", Aiken, "\xC2\xFA\xEF\xF0\xEE\xF1\nA. 1\nB. 2\nANSWER: A",
@@ -386,6 +430,49 @@ TEST_P(import_fault, names_its_line)
 INSTANTIATE_TEST_SUITE_P(gift_and_aiken, import_fault, testing::ValuesIn(fault_cases),
                          test_name<Fault_Case>);
 
+// A file in UTF-16 or UTF-32 is said to be so, with or without its byte order mark, and a file
+// with old Mac line ends (CR alone) reads as any other.
+TEST(import_file, encodings_and_line_ends)
+{
+    const QString text = QString::fromUtf8(gift_filler(2, 5));
+    const auto utf16 = [&](QSysInfo::Endian order, bool mark) {
+        QStringEncoder encoder(order == QSysInfo::LittleEndian ? QStringEncoder::Utf16LE
+                                                               : QStringEncoder::Utf16BE,
+                               mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag{});
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* encoding;
+    } wide[] = {
+        {"UTF-16 LE with a mark", utf16(QSysInfo::LittleEndian, true), "UTF-16"},
+        {"UTF-16 BE with a mark", utf16(QSysInfo::BigEndian, true), "UTF-16"},
+        {"UTF-16 LE without a mark", utf16(QSysInfo::LittleEndian, false), "UTF-16"},
+        {"UTF-16 BE without a mark", utf16(QSysInfo::BigEndian, false), "UTF-16"},
+        {"UTF-32 LE with a mark",
+         QStringEncoder(QStringEncoder::Utf32LE, QStringEncoder::Flag::WriteBom)(text), "UTF-32"},
+        {"UTF-32 BE without a mark", QStringEncoder(QStringEncoder::Utf32BE)(text), "UTF-32"},
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.name);
+        const Import_Result result = import_text(Gift, c.bytes);
+        ASSERT_EQ(result.faults.size(), 1u) << faults_text(result.faults).toStdString();
+        EXPECT_TRUE(result.faults[0].text.contains(
+            QStringLiteral("в кодировка %1: запишете го като UTF-8").arg(c.encoding)))
+            << result.faults[0].text.toStdString();
+        EXPECT_FALSE(result.faults[0].text.contains(u"windows-1251"));
+    }
+
+    const Import_Result mac = import_text(Gift, gift_filler(2, 5).replace('\n', '\r'));
+    EXPECT_TRUE(mac.faults.empty()) << faults_text(mac.faults).toStdString();
+    EXPECT_EQ(mac.test.questions.size(), 5u);
+    const Import_Result aiken = import_text(Aiken, aiken_filler(3, 5).replace('\n', '\r'));
+    EXPECT_TRUE(aiken.faults.empty()) << faults_text(aiken.faults).toStdString();
+    ASSERT_EQ(aiken.test.questions.size(), 5u);
+    EXPECT_EQ(aiken.test.questions[4].answers.size(), 3);
+}
+
 TEST(import_count, five_to_seventy_questions)
 {
     const Import_Result four = import_text(Gift, gift_filler(2, 4));
@@ -427,7 +514,23 @@ TEST(import_data, defaults_and_options)
     const Import_Result refused =
         import_questions(gift_filler(2, 5), QStringLiteral("a.gift"), Gift, options);
     ASSERT_EQ(refused.faults.size(), 1u);
-    EXPECT_EQ(error_text(refused.faults[0]).left(30), u"a.gift: кодът на теста (--id) ");
+    EXPECT_TRUE(error_text(refused.faults[0]).startsWith(u"a.gift: кодът на теста (--id"));
+    EXPECT_TRUE(refused.faults[0].text.contains(u"знакът „Д“"))
+        << refused.faults[0].text.toStdString();
+
+    // The file's data lines stand where the options say nothing.
+    const QByteArray with_data = "// kvizbor-topic: От файла\n// KVIZBOR-CODE: FILE_1\n"
+                                 "// kvizbor-instruction: Първо\n" +
+                                 gift_filler(2, 5) + "// kvizbor-instruction:\n";
+    const Import_Result from_file = import_questions(with_data, QStringLiteral("a.gift"), Gift, {});
+    EXPECT_EQ(from_file.test.topic, u"От файла");
+    EXPECT_EQ(from_file.test.Test_Id, u"FILE_1");
+    EXPECT_EQ(from_file.test.instructions, (QStringList{u"Първо"_qs, QString()}));
+    EXPECT_EQ(from_file.test.author, u"Автор на теста: учител");
+    Test_Options topic_only;
+    topic_only.topic = QStringLiteral("От настройката");
+    EXPECT_EQ(import_questions(with_data, QStringLiteral("a.gift"), Gift, topic_only).test.topic,
+              u"От настройката");
 
     EXPECT_EQ(test_id_from_name(QStringLiteral("Щъркел-юг")), u"SHTARKEL-YUG");
     EXPECT_EQ(test_id_from_name(QStringLiteral("!!!")), u"TEST");
@@ -435,6 +538,19 @@ TEST(import_data, defaults_and_options)
     EXPECT_EQ(format_of(QStringLiteral("a.GIFT")), Gift);
     EXPECT_EQ(format_of(QStringLiteral("a.txt")), Aiken);
     EXPECT_EQ(format_of(QStringLiteral("a.doc")), std::nullopt);
+}
+
+void expect_same_questions(const Authored_Test& a, const Authored_Test& b);
+
+// The whole test: its data, its instructions and its questions.
+void expect_same_test(const Authored_Test& a, const Authored_Test& b)
+{
+    EXPECT_EQ(a.subject, b.subject);
+    EXPECT_EQ(a.topic, b.topic);
+    EXPECT_EQ(a.author, b.author);
+    EXPECT_EQ(a.Test_Id, b.Test_Id);
+    EXPECT_EQ(a.instructions, b.instructions);
+    expect_same_questions(a, b);
 }
 
 void expect_same_questions(const Authored_Test& a, const Authored_Test& b)
@@ -459,7 +575,17 @@ TEST(import_round_trip, import_export_import)
                               "####Ред 1\\n\\n  Ред 3}\n\n"
                               "Q4 {=[plain][html]1 ~%0%%2 #Не.}\n\nQ6 {~%100%a -> b "
                               "~c}\n\n[plain][html]Q5 {=1 ~2 ####Верен отговор: 1}\n";
-    const Import_Result first = import_text(Gift, source);
+    // The test's data with what a line of a GIFT comment could spoil: blanks at the ends, "/",
+    // quotes, ":" and an empty instruction.
+    Test_Options options;
+    options.subject = QStringLiteral("Физика / 9 клас");
+    options.topic = QStringLiteral("Тест на тема „Скорост: Δv / Δt“");
+    options.author = QStringLiteral("Автори: // Иванова, Петров ");
+    options.Test_Id = QStringLiteral("FIZ_9-2");
+    options.instructions =
+        QStringList{u"Добре дошли!"_qs, u"  1. Отстъп"_qs, QString(), u"Успех!"_qs};
+    const Import_Result first =
+        import_questions(source, QStringLiteral("въпроси.gift"), Gift, options);
     ASSERT_TRUE(first.faults.empty()) << faults_text(first.faults).toStdString();
 
     QTemporaryDir dir;
@@ -472,14 +598,25 @@ TEST(import_round_trip, import_export_import)
     const std::optional<Question_Bank> bank = load_bank(folder, &error);
     ASSERT_TRUE(bank) << error_text(error).toStdString();
     const Authored_Test from_bank = authored_from_bank(*bank);
-    expect_same_questions(first.test, from_bank);
-    EXPECT_EQ(from_bank.Test_Id, first.test.Test_Id);
-    EXPECT_EQ(from_bank.subject, first.test.subject);
+    expect_same_test(first.test, from_bank);
 
-    const Import_Result again = import_text(Gift, gift_text(from_bank).toUtf8());
+    // Under another file name, so that no default can stand in for what the file says.
+    const Import_Result again =
+        import_text(Gift, gift_text(from_bank).toUtf8(), QStringLiteral("друго.gift"));
     ASSERT_TRUE(again.faults.empty())
         << faults_text(again.faults).toStdString() << gift_text(from_bank).toStdString();
-    expect_same_questions(from_bank, again.test);
+    expect_same_test(from_bank, again.test);
+}
+
+// The subject ends with the blank before "Версия", which the import adds when it is missing: an
+// export keeps every blank a subject ends with.
+TEST(import_round_trip, the_subject_keeps_its_blanks)
+{
+    for (const char16_t* subject : {u"Физика ", u"Физика  ", u"  Физика "}) {
+        Authored_Test test = import_text(Gift, gift_filler(2, 5)).test;
+        test.subject = QString::fromUtf16(subject);
+        EXPECT_EQ(import_text(Gift, gift_text(test).toUtf8()).test.subject, test.subject);
+    }
 }
 
 TEST(import_round_trip, the_shipped_bank_through_gift)
@@ -488,20 +625,10 @@ TEST(import_round_trip, the_shipped_bank_through_gift)
     const std::optional<Question_Bank> bank =
         load_bank(QStringLiteral(KVIZBOR_SHIPPED_BANK), &error);
     ASSERT_TRUE(bank) << error_text(error).toStdString();
-    Authored_Test shipped = authored_from_bank(*bank);
-    // Two characters of the shipped texts lie outside windows-1251, which an imported test may
-    // not use.
-    const auto replace = [](QString& text) {
-        text.replace(u'ѝ', u'и').replace(QStringLiteral("≥"), QStringLiteral(">="));
-    };
-    for (Authored_Question& q : shipped.questions) {
-        replace(q.text);
-        std::for_each(q.answers.begin(), q.answers.end(), replace);
-        std::for_each(q.explanation.begin(), q.explanation.end(), replace);
-    }
+    const Authored_Test shipped = authored_from_bank(*bank);
     const Import_Result again = import_text(Gift, gift_text(shipped).toUtf8());
     ASSERT_TRUE(again.faults.empty()) << faults_text(again.faults).toStdString();
-    expect_same_questions(shipped, again.test);
+    expect_same_test(shipped, again.test);
 }
 
 TEST(bank_writer, leaves_a_folder_in_use_alone)
@@ -545,6 +672,46 @@ TEST(kvizbor_bank_import, a_faulty_file_writes_nothing)
     const QString help = QString::fromUtf8(tool.readAllStandardOutput());
     for (const char16_t* command : {u"  check ", u"  import ", u"  export ", u"  pack "})
         EXPECT_TRUE(help.contains(QString::fromUtf16(command))) << help.toStdString();
+}
+
+// The instructions file is read as the question file is: a file in windows-1251 is refused with
+// the same message and writes nothing, and CR alone ends a line.
+TEST(kvizbor_bank_import, the_instructions_are_read_as_the_question_file)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString gift = write("тест.gift", gift_filler(2, 5));
+    const QString folder = dir.filePath(QStringLiteral("bank"));
+    const auto import = [&](const QString& instructions) {
+        QProcess tool;
+        tool.start(QStringLiteral(KVIZBOR_BANK_TOOL),
+                   {QStringLiteral("import"), gift, QStringLiteral("-o"), folder,
+                    QStringLiteral("--instructions"), instructions});
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        return std::pair(tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()));
+    };
+
+    const QString old = write("указания-1251.txt", windows_1251("Добре дошли!\nУспех!\n"));
+    const auto [refused, message] = import(old);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(
+        message.startsWith(old + QStringLiteral(":1: файлът не е записан в кодировка UTF-8")))
+        << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    const QString mac = write("указания.txt", "Добре дошли!\rВторо\r\rУспех!\r\r");
+    const auto [status, output] = import(mac);
+    ASSERT_EQ(status, 0) << output.toStdString();
+    Bank_Error error;
+    const std::optional<Question_Bank> bank = load_bank(folder, &error);
+    ASSERT_TRUE(bank) << error_text(error).toStdString();
+    EXPECT_EQ(authored_from_bank(*bank).instructions,
+              (QStringList{u"Добре дошли!"_qs, u"Второ"_qs, QString(), u"Успех!"_qs}));
 }
 
 } // namespace

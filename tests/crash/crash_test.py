@@ -20,11 +20,13 @@ After every crash the next start repairs the results file, and then:
   - the next start stops with message 10 exactly when the run had taken the lock and not yet
     finished it; a second start changes nothing (the repair is idempotent).
 After every fault: the same file rule; a run that did not save everything said so and leaves
-the lock empty for the teacher; after a single fault the retry saved it all. After a kill that
+the lock empty for the teacher; after a single fault the retry saved it all; a lock file that
+the orderly end could not finish or delete is told in a box that names it. After a kill that
 followed a single fault: the rules of the kills, where what the run had done is read from its
 calls that were made and did not fail.
 """
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -295,6 +297,26 @@ def power_cut(tester, crash_folder, snapshots, number, initial, into):
     for name, inode in names.items():
         with open(os.path.join(into, name), "wb") as f:
             f.write(contents.get(inode, b""))
+    rebind_journal(into, tester.shape.results_name)
+
+
+def rebind_journal(folder, results_name):
+    """The checker rebuilds a folder from saved contents as new files, where a real kill or power
+    cut leaves the same results file in place: a whole journal is made to name the new file (its
+    device and inode), as it named the file it was written for."""
+    journal = os.path.join(folder, results_name + ".JNL")
+    results = os.path.join(folder, results_name)
+    if not (os.path.exists(journal) and os.path.exists(results)):
+        return
+    with open(journal, "rb") as f:
+        data = f.read()
+    head = 40
+    if len(data) < head + 32 or data[:8] != b"KVZJRNL2" or hashlib.sha256(data[:-32]).digest() != data[-32:]:
+        return  # torn or damaged: it was never committed, and stays as the run left it
+    status = os.stat(results)
+    body = data[:8] + status.st_dev.to_bytes(8, "little") + status.st_ino.to_bytes(8, "little") + data[24:-32]
+    with open(journal, "wb") as f:
+        f.write(body + hashlib.sha256(body).digest())
 
 
 def folder_state(folder):
@@ -357,12 +379,13 @@ def kill_at(tester, worker, calls, point):
     return faults
 
 
-def restore(folder, state):
+def restore(folder, state, results_name):
     for entry in os.listdir(folder):
         os.remove(os.path.join(folder, entry))
     for name, (_, data) in state.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+    rebind_journal(folder, results_name)
 
 
 def killed_repairs(tester, worker, number, killed_state, repaired):
@@ -370,7 +393,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     that must leave the same file as a repair that was not interrupted."""
     s = tester.shape
     folder = tester.folder(f"repair-{worker}")
-    restore(folder, killed_state)
+    restore(folder, killed_state, s.results_name)
     log = empty_call_log(folder)
     tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_LOG": log})
     repair_calls = read_calls(log)
@@ -379,7 +402,7 @@ def killed_repairs(tester, worker, number, killed_state, repaired):
     faults = []
     for call in repair_calls:
         for how in ("before", "after"):
-            restore(folder, killed_state)
+            restore(folder, killed_state, s.results_name)
             tester.drive(folder, ["start", SYNC, "quit"], {"KVIZBOR_CRASH_AT": call.number, "KVIZBOR_CRASH_HOW": how})
             tester.next_start(folder)
             if tester.read(folder, s.results_name) != repaired or tester.read(folder, s.results_name + ".JNL") is not None:
@@ -398,6 +421,24 @@ def in_an_append(tester, calls, number):
     last = max((c.number for c in calls if c.name == s.results_name and c.op == "close"), default=0)
     call = calls[number - 1]
     return first <= number < last and call.op != "close" and call.name != s.lock_name
+
+
+def lock_ending(tester, calls):
+    """The calls of an orderly end that finish the lock file (its line written and synced) or
+    delete it (and sync the folder after), once the results are closed: a failure of any of them
+    would leave the next start stopped as after a broken run."""
+    s = tester.shape
+    last_results = max((c.number for c in calls if c.name == s.results_name and c.op == "close"), default=0)
+    ending, deleted = set(), False
+    for c in calls:
+        if c.number <= last_results:
+            continue
+        if c.name == s.lock_name and c.op in ("write", "pwrite", "fdatasync", "fsync", "unlink"):
+            ending.add(c.number)
+            deleted = deleted or c.op == "unlink"
+        elif c.name == "." and c.op in ("open", "fsync") and deleted:
+            ending.add(c.number)
+    return ending
 
 
 def fault_at(tester, worker, calls, point):
@@ -423,6 +464,11 @@ def fault_at(tester, worker, calls, point):
         if in_an_append(tester, calls, number) and not any(
                 (e.get("text") or "").startswith(FAILED_WRITE) for e in boxes):
             raise Broken_Results("the failed call of an append was passed over in silence")
+        if number in lock_ending(tester, calls) and not any(
+                s.lock_name in (e.get("text") or "") for e in boxes):
+            raise Broken_Results("the lock file was not finished or deleted at the end, and nothing said so")
+        if number in lock_ending(tester, calls) and status == 0:
+            raise Broken_Results("the lock file was not finished or deleted at the end, yet the run ended with 0")
         if added != "HR":
             if not told:
                 raise Broken_Results(f"the file gained {added!r} only, and nothing said so")

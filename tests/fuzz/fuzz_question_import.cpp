@@ -1,10 +1,10 @@
 // Fuzz target: any bytes as a teacher's question file; the first byte chooses GIFT (even) or
 // Aiken (odd), the rest is the file. The import must neither crash nor accept what the program
-// cannot run, and a test it accepts must come back unchanged through the GIFT export.
+// cannot run, and a test it accepts must come back unchanged, data and questions, through the
+// GIFT export.
 
 #include "fuzz_check.h"
 
-#include "common/code_page.h"
 #include "content/authored_test.h"
 #include "content/question_import.h"
 
@@ -16,12 +16,16 @@ namespace {
 
 using namespace kvizbor;
 
-bool holds_in_1251(const QString& text)
+// What the test window shows: no control character but the tab, no code point Unicode leaves
+// unassigned.
+bool shown(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] != u'?' && to_1251(QStringView(text).mid(i, 1)) == "?")
-            return false;
-    return true;
+    const QList<uint> codes = text.toUcs4();
+    return std::all_of(codes.begin(), codes.end(), [](uint code) {
+        const QChar::Category category = QChar::category(char32_t(code));
+        return (category != QChar::Other_Control || code == u'\t') &&
+               category != QChar::Other_Surrogate && category != QChar::Other_NotAssigned;
+    });
 }
 
 void check_runnable(const Authored_Test& test)
@@ -34,11 +38,11 @@ void check_runnable(const Authored_Test& test)
         FUZZ_REQUIRE(q.right.size() == std::size_t(answers));
         FUZZ_REQUIRE(std::find(q.right.begin(), q.right.end(), true) != q.right.end());
         FUZZ_REQUIRE(!q.text.isEmpty() && !q.text.contains(u'\n'));
-        FUZZ_REQUIRE(holds_in_1251(q.text));
+        FUZZ_REQUIRE(shown(q.text));
         for (const QString& answer : q.answers)
-            FUZZ_REQUIRE(!answer.isEmpty() && !answer.contains(u'\n') && holds_in_1251(answer));
+            FUZZ_REQUIRE(!answer.isEmpty() && !answer.contains(u'\n') && shown(answer));
         for (const QString& line : q.explanation)
-            FUZZ_REQUIRE(!line.contains(u'\n') && holds_in_1251(line));
+            FUZZ_REQUIRE(!line.contains(u'\n') && shown(line));
     }
 }
 
@@ -52,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data[0] % 2 == 0 ? Question_Format::Gift : Question_Format::Aiken;
     const QByteArray source(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const Import_Result result = import_questions(source, QStringLiteral("fuzz"), format, {});
-    const qsizetype lines = source.count('\n') + 1;
+    // A line ends with LF, CR LF or CR alone.
+    const qsizetype lines = source.count('\n') + source.count('\r') - source.count("\r\n") + 1;
     for (const Bank_Error& fault : result.faults)
         FUZZ_REQUIRE(fault.line >= 1 && fault.line <= lines && !fault.text.isEmpty());
     if (!result.faults.empty())
@@ -62,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Import_Result again = import_questions(
         gift_text(result.test).toUtf8(), QStringLiteral("fuzz.gift"), Question_Format::Gift, {});
     FUZZ_REQUIRE(again.faults.empty());
+    const Authored_Test& first = result.test;
+    const Authored_Test& back = again.test;
+    FUZZ_REQUIRE(first.subject == back.subject && first.topic == back.topic &&
+                 first.author == back.author);
+    FUZZ_REQUIRE(first.Test_Id == back.Test_Id && first.instructions == back.instructions);
     FUZZ_REQUIRE(again.test.questions.size() == result.test.questions.size());
     for (std::size_t i = 0; i < again.test.questions.size(); ++i) {
         const Authored_Question& a = result.test.questions[i];

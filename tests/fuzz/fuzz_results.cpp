@@ -38,14 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Read_Attempt& a : attempts) {
         FUZZ_REQUIRE(a.arguments.size() == a.responses.size());
         if (a.finished)
-            FUZZ_REQUIRE(a.has_summary && !a.damaged() && !a.responses.empty());
+            FUZZ_REQUIRE(a.has_summary && !a.damaged() && !a.responses.empty() &&
+                         a.responses.size() == std::size_t(a.question_count));
         for (const Read_Response& r : a.responses)
             FUZZ_REQUIRE(r.validity >= -1 && r.validity <= 1 && std::isfinite(r.weight));
     }
     for (const Read_Problem& p : problems)
         FUZZ_REQUIRE(p.line >= 0 && !p.text.isEmpty());
     for (const Test_Statistics& t : statistics_by_test(attempts)) {
-        for (const Figure& f : {t.mean, t.median, t.sd, t.skewness, t.kurtosis, t.alpha, t.sem})
+        for (const Figure& f : {t.mean, t.median, t.sd, t.skewness, t.kurtosis, t.alpha, t.sem,
+                                t.alpha_low, t.alpha_high})
             require_number(f);
         for (const Question_Statistics& q : t.questions) {
             for (const Figure& f : {q.facility, q.sd, q.discrimination, q.efficiency, q.no_answer,

@@ -171,10 +171,18 @@ def main():
         check(fields[6].strip() == "1_" + key and fields[7].strip() == weight and
               fields[5].strip() == key, f"question line {fields} is not right with key {key}")
 
-    # A damaged pack: one byte changed, or cut short.
+    # A damaged pack: one byte changed, cut short, or its slot (the bank's place and the seal
+    # behind the slot's marker) changed, which must never run the compiled-in test instead.
     original = open(packed, "rb").read()
+    fields = original.index(b"kvizbor:packed-bank:slot") + 24
+    place = int.from_bytes(original[fields:fields + 8], "little")
+    with_slot = lambda new: original[:fields] + new + original[fields + len(new):]
     damaged = {"changed": original[:-5] + bytes([original[-5] ^ 1]) + original[-4:],
-               "cut": original[:-1000]}
+               "cut": original[:-1000],
+               "slot-place-zeroed": with_slot(bytes(8)),
+               "slot-place-moved": with_slot((place + 1).to_bytes(8, "little")),
+               "slot-zeroed": with_slot(bytes(16)),
+               "slot-seal-changed": with_slot(original[fields:fields + 8] + bytes([original[fields + 8] ^ 1]))}
     for kind, data in damaged.items():
         path = os.path.join(work, "drobi-" + kind)
         open(path, "wb").write(data)

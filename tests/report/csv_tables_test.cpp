@@ -41,12 +41,12 @@ TEST(report_tables, cells_of_every_kind)
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{attempts, problems, tests, 1, QString()};
-    ASSERT_FALSE(write_csv_tables(folder, report));
+    ASSERT_TRUE(write_csv_tables(folder, report));
 
-    EXPECT_EQ(
-        table(folder, "tests.csv"),
-        QStringLiteral("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem\r\n"
-                       "ZX_TEMA5,2,1,75.0000,75.0000,35.3553,,,,\r\n"));
+    EXPECT_EQ(table(folder, "tests.csv"),
+              QStringLiteral("test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,"
+                             "alpha_low,alpha_high\r\n"
+                             "ZX_TEMA5,2,1,75.0000,75.0000,35.3553,,,,,,\r\n"));
     // Question 1 right in both: no discrimination. Question 2 right in neither; its wrong answer
     // 2 was chosen as often as its right answer 1, not more often: no distractor.
     EXPECT_EQ(table(folder, "questions.csv"),
@@ -71,10 +71,10 @@ TEST(report_tables, cells_of_every_kind)
         table(folder, "responses.csv"),
         QStringLiteral(
             "test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid\r\n"
-            "ZX_TEMA5,1,10а,7,'=2+2,1,0100,right,0.5,12,1,0\r\n"
-            "ZX_TEMA5,1,10а,7,'=2+2,2,0000,none,1,3,1,1\r\n"
-            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",1,0100,right,0.5,30,1,0\r\n"
-            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2,1100,wrong,1,0,1,0\r\n"));
+            "ZX_TEMA5,1,10а,7,'=2+2,1,2,right,0.5,12,1,0\r\n"
+            "ZX_TEMA5,1,10а,7,'=2+2,2,,none,1,3,1,1\r\n"
+            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",1,2,right,0.5,30,1,0\r\n"
+            "ZX_TEMA5,2,10б,12,\"Иван \"\"Ваньо\"\" Петров\",2,1 2,wrong,1,0,1,0\r\n"));
 }
 
 // A student's text as the results file guards it, and the count of the "?" aid: the tables
@@ -106,8 +106,8 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{attempts, problems, tests, 1, QString()};
-    ASSERT_FALSE(write_csv_tables(folder, report));
-    ASSERT_FALSE(write_html_page(folder, report));
+    ASSERT_TRUE(write_csv_tables(folder, report));
+    ASSERT_TRUE(write_html_page(folder, report));
     const QStringList rows = table(folder, "attempts.csv").split(QStringLiteral("\r\n"));
     QFile page_file(folder.filePath(QStringLiteral("report.html")));
     ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
@@ -129,7 +129,8 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
 }
 
 // A file that is no results file, a line that cannot be read and an attempt read from two
-// copies: each is listed under its own title, the copy not among what could not be read.
+// copies: each is listed under its own title, the copy not among what could not be read. The
+// names of the files are shown as they are, "%1" and all.
 TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
 {
     const QByteArray whole =
@@ -137,15 +138,17 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
         test::records_bytes(u',',
                             {QStringLiteral("Иван"), QStringLiteral("10а"), QStringLiteral("7")},
                             100, {{"0100", "0100", "1", 5}});
+    // The copy in b/ has a result line without its header after the attempt.
+    const QByteArray orphan = whole.mid(whole.indexOf('\n') + 1);
     test::Read read = test::read_files({{QStringLiteral("a/ZX_TEMA500.CSV"), whole},
-                                        {QStringLiteral("b/ZX_TEMA500.CSV"), "junk\r\n" + whole},
+                                        {QStringLiteral("b%1/ZX_TEMA500.CSV"), whole + orphan},
                                         {QStringLiteral("notes.txt"), "a shopping list\n"}});
     drop_repeated_attempts(read.attempts, read.problems);
     const std::vector<Test_Statistics> tests = statistics_by_test(read.attempts);
     QTemporaryDir temporary;
     const QDir folder(temporary.path());
     const Report report{read.attempts, read.problems, tests, 3, QString()};
-    ASSERT_FALSE(write_html_page(folder, report));
+    ASSERT_TRUE(write_html_page(folder, report));
     QFile page_file(folder.filePath(QStringLiteral("report.html")));
     ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(page_file.readAll());
@@ -166,18 +169,99 @@ TEST(report_tables, the_page_lists_each_kind_of_problem_apart)
     ASSERT_EQ(files.size(), 1) << page.toStdString();
     EXPECT_TRUE(files[0].startsWith(u"notes.txt: не е файл с резултати")) << files[0].toStdString();
     ASSERT_EQ(lines.size(), 1) << page.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(u"b/ZX_TEMA500.CSV:1: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"b%1/ZX_TEMA500.CSV:4: ")) << lines[0].toStdString();
     ASSERT_EQ(copies.size(), 1) << page.toStdString();
-    EXPECT_TRUE(copies[0].startsWith(u"b/ZX_TEMA500.CSV:2: същият опит"))
+    EXPECT_TRUE(copies[0].startsWith(u"b%1/ZX_TEMA500.CSV:1: същият опит"))
         << copies[0].toStdString();
+}
+
+// A question the weaker students answer right more often than the stronger: most likely a
+// wrong key, flagged apart from a low discrimination. The alpha of three attempts comes with its
+// interval (1 - 4·F(2, 4) at 0.975 and 0.025, by fixture_figures.py's f_quantile), which says how
+// little they tell.
+TEST(report_tables, a_negative_discrimination_and_the_alpha_of_few_attempts)
+{
+    const std::vector<std::vector<test::Fixture_Question>> attempts = {
+        {{"0100", "1000"}, {"1000", "1000"}, {"1000", "1000"}},
+        {{"1000", "1000"}, {"0100", "1000"}, {"0100", "1000"}},
+        {{"1000", "1000"}, {"0100", "1000"}, {"0100", "1000"}},
+    };
+    QByteArray bytes;
+    int minute = 0;
+    for (const auto& questions : attempts) {
+        bytes += test::header_bytes(u',', QTime(9, minute++, 0)) +
+                 test::records_bytes(
+                     u',', {QStringLiteral("Иван"), QStringLiteral("10а"), QStringLiteral("7")}, 50,
+                     questions);
+    }
+    const auto [read, problems] = test::read_bytes(bytes);
+    const std::vector<Test_Statistics> tests = statistics_by_test(read);
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    const Report report{read, problems, tests, 1, QString()};
+    ASSERT_TRUE(write_csv_tables(folder, report));
+    ASSERT_TRUE(write_html_page(folder, report));
+    const QStringList rows = table(folder, "questions.csv").split(QStringLiteral("\r\n"));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith(u"ZX_TEMA5,1,1,0.6667,0.5774,-1.0000,"))
+        << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(u",negative_discrimination")) << rows[1].toStdString();
+    QFile page_file(folder.filePath(QStringLiteral("report.html")));
+    ASSERT_TRUE(page_file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(page_file.readAll());
+    EXPECT_TRUE(page.contains(u"вероятно грешен ключ"));
+    EXPECT_FALSE(page.contains(u"слабо разграничава"));
+    EXPECT_TRUE(page.contains(u"<td>-3,00 (95 %: от -41,60 до 0,90)</td>")) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"интервалът (по Фелдт)"));
+    EXPECT_TRUE(table(folder, "tests.csv").endsWith(u",-3.0000,0.0000,-41.5964,0.8981\r\n"))
+        << table(folder, "tests.csv").toStdString();
+}
+
+// A link planted in the report's folder where a table or the page goes is refused, and what it
+// points to stays as it was; a regular file there is replaced whole, and nothing else is left.
+TEST(report_tables, output_files_are_never_written_through_a_link)
+{
+    const Report report{{}, {}, {}, 0, QString()};
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("report")));
+    const QDir out(folder.filePath(QStringLiteral("report")));
+    const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+    QFile victim_file(victim);
+    ASSERT_TRUE(victim_file.open(QIODevice::WriteOnly));
+    victim_file.write("the teacher's notes");
+    victim_file.close();
+    for (const char* name : {"tests.csv", "responses.csv", "report.html"}) {
+        const QString path = out.filePath(QLatin1StringView(name));
+        ASSERT_TRUE(QFile::link(victim, path)) << name;
+        const Result<> refused = QLatin1StringView(name) == u"report.html"
+                                     ? write_html_page(out, report)
+                                     : write_csv_tables(out, report);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_TRUE(refused.reason().contains(u"символна връзка"))
+            << refused.reason().toStdString();
+        EXPECT_TRUE(refused.reason().contains(path)) << refused.reason().toStdString();
+        ASSERT_TRUE(victim_file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(victim_file.readAll(), "the teacher's notes") << name;
+        victim_file.close();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    ASSERT_TRUE(write_csv_tables(out, report));
+    ASSERT_TRUE(write_html_page(out, report));
+    ASSERT_TRUE(write_csv_tables(out, report)); // over the files of the first report
+    EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"attempts.csv", "questions.csv", "report.html", "responses.csv",
+                           "tests.csv"}));
+    EXPECT_TRUE(QFileInfo(out.filePath(QStringLiteral("tests.csv"))).permissions() &
+                QFileDevice::ReadOther);
 }
 
 TEST(report_tables, a_folder_that_cannot_be_written)
 {
     const Report report{{}, {}, {}, 0, QString()};
-    const auto error = write_csv_tables(QDir(QStringLiteral("/proc/no-such-folder")), report);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(u"tests.csv")) << error->toStdString();
+    const Result<> written = write_csv_tables(QDir(QStringLiteral("/proc/no-such-folder")), report);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.reason().contains(u"tests.csv")) << written.reason().toStdString();
 }
 
 } // namespace

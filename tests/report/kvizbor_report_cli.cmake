@@ -43,10 +43,42 @@ run(2 "няма файлове или папки с резултати, нито
 run(1 "missing: няма такъв файл или папка" missing -o out)
 run(0 "Опити: 0 .*Отчетът: " empty -o out)
 
-# A whole results file read from two folders: the copy is told and counted apart, as no fault.
-foreach(copy IN ITEMS usb1 usb2)
+# A whole results file read from two folders: the copy is told and counted apart, as no fault,
+# under the name of its file as it is.
+foreach(copy IN ITEMS usb1 usb%1)
   file(COPY "${CMAKE_CURRENT_LIST_DIR}/../scenarios/expected/results_csv_bank_order.CSV"
        DESTINATION "${WORK}/${copy}")
 endforeach()
-run(0 "usb2/results_csv_bank_order.CSV:1: същият опит.*Опити: 1 \\(завършени 1, незавършени 0\\) в 1 теста; непрочетени редове: 0; пропуснати копия на опити: 1\\.\n"
-    usb1 usb2 -o out)
+run(0 "usb%1/results_csv_bank_order.CSV:1: същият опит.*Опити: 1 \\(завършени 1, незавършени 0\\) в 1 теста; непрочетени редове: 0; пропуснати копия на опити: 1\\.\n"
+    usb1 usb%1 -o out)
+
+# What a student may plant in a folder the report scans: a link to a device, a link to a results
+# file elsewhere, a FIFO. None is followed or waited on; each is told as a file not read.
+file(MAKE_DIRECTORY "${WORK}/planted")
+file(COPY "${CMAKE_CURRENT_LIST_DIR}/../scenarios/expected/results_csv_bank_order.CSV"
+     DESTINATION "${WORK}/planted")
+file(CREATE_LINK /dev/zero "${WORK}/planted/ZERO.CSV" SYMBOLIC)
+file(CREATE_LINK "${CMAKE_CURRENT_LIST_DIR}/../scenarios/expected/results_tab_separator.TXT"
+     "${WORK}/planted/ELSEWHERE.TXT" SYMBOLIC)
+execute_process(COMMAND mkfifo "${WORK}/planted/FIFO.CSV" RESULT_VARIABLE made)
+execute_process(COMMAND "${TOOL}" planted planted/FIFO.CSV -o planted-report
+                WORKING_DIRECTORY "${WORK}" TIMEOUT 60
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT made EQUAL 0 OR NOT status EQUAL 0
+   OR NOT out MATCHES "Опити: 1 \\(завършени 1, незавършени 0\\).*непрочетени файлове: 3\\."
+   OR NOT err MATCHES "planted/ELSEWHERE.TXT: не се чете: символна връзка"
+   OR NOT err MATCHES "planted/FIFO.CSV: не се чете: FIFO"
+   OR NOT err MATCHES "planted/ZERO.CSV: не се чете: символна връзка")
+  message(SEND_ERROR "planted files: status ${status}\noutput:\n${out}\nerrors:\n${err}")
+endif()
+
+# A link planted where the report writes its page: refused, and its target left as it was.
+file(MAKE_DIRECTORY "${WORK}/linked-report")
+file(WRITE "${WORK}/notes.txt" "the teacher's notes")
+file(CREATE_LINK "${WORK}/notes.txt" "${WORK}/linked-report/report.html" SYMBOLIC)
+run(1 "linked-report/report.html: символна връзка: отчетът не се записва през нея" empty
+    -o linked-report)
+file(READ "${WORK}/notes.txt" notes)
+if(NOT notes STREQUAL "the teacher's notes")
+  message(SEND_ERROR "the report wrote through a link: ${notes}")
+endif()

@@ -30,7 +30,7 @@ BANK = os.path.join(ROOT, "banks", "zx_tema5")
 QUESTIONS = 21
 
 COLUMNS = {
-    "tests.csv": "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem",
+    "tests.csv": "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,alpha_low,alpha_high",
     "questions.csv": "test,question,weight,facility,sd,discrimination,efficiency,no_answer,option1,"
                      "option2,option3,option4,option5,option6,mean_seconds,median_seconds,aid_share,flags",
     "attempts.csv": "test,file,class,number,name,date,time,percent,grade,seconds,aid_used,finished",
@@ -152,7 +152,8 @@ def check_tables(out, attempts, keys):
         check(len(mine) == QUESTIONS, f"responses of attempt {number}: {len(mine)}")
         for q, (r, code, key) in enumerate(zip(mine, a.codes(), keys)):
             result = "none" if code == "0000" else "right" if code == key else "wrong"
-            expected = [str(q + 1), code, result, "1", str(a.seconds[q]), "1" if a.aid[q] else "0"]
+            marked = " ".join(str(k + 1) for k, digit in enumerate(code) if digit == "1")
+            expected = [str(q + 1), marked, result, "1", str(a.seconds[q]), "1" if a.aid[q] else "0"]
             got = [r[5], r[6], r[7], r[8], r[9], r[11]]
             check(got == expected, f"attempt {number} question {q + 1}: got {got}, expected {expected}")
 
@@ -160,6 +161,29 @@ def check_tables(out, attempts, keys):
     check([t[:3] for t in tests] == [["ZX_TEMA5", str(len(attempts)), "1"]], f"tests.csv: {tests}")
     percents = [a.percent(keys) for a in attempts]
     check(abs(float(tests[0][3]) - sum(percents) / len(percents)) < 5e-5, f"mean of {percents}: {tests[0]}")
+
+
+def check_in_calc(out):
+    """responses.csv opened in LibreOffice Calc with its default column types: the answers stay as
+    written (digits such as "0100" would lose their leading zeros)."""
+    soffice = shutil.which("soffice")
+    if not soffice:
+        print("LibreOffice (soffice) is not installed: responses.csv not opened in Calc")
+        return
+    calc = os.path.join(out, "..", "calc")
+    os.makedirs(calc, exist_ok=True)
+    # A profile of its own: another LibreOffice running for another test would take the run over.
+    done = subprocess.run([soffice, f"-env:UserInstallation=file://{os.path.abspath(calc)}/profile",
+                           "--headless", "--infilter=Text - txt - csv (StarCalc):44,34,76,1",
+                           "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", calc,
+                           os.path.join(out, "responses.csv")],
+                          capture_output=True, text=True, timeout=240)
+    check(done.returncode == 0, f"LibreOffice: {done.stdout} {done.stderr}")
+    with open(os.path.join(calc, "responses.csv"), encoding="utf-8", newline="") as f:
+        shown = [row[6] for row in csv.reader(f)]
+    written = [row[6] for row in read_csv(os.path.join(out, "responses.csv"))]
+    check(shown == written, f"Calc changed the answers: {[p for p in zip(written, shown) if p[0] != p[1]][:5]}")
+    check(any(" " in answer for answer in written), "no answer of several marked")
 
 
 def check_page(out, attempts, screenshot):
@@ -185,6 +209,12 @@ def check_page(out, attempts, screenshot):
         shown = browser.evaluate("Array.from(document.querySelectorAll('table.attempts tbody tr'))"
                                  ".map(r => parseInt(r.children[5].textContent))")
         check(shown == sorted(shown), f"sorted by the percentage: {shown}")
+        # The dates (dd.mm.yyyy) by their value, and the seconds by number.
+        for column, value in ((3, lambda text: text.split(".")[::-1]), (7, int)):
+            browser.evaluate(f"document.querySelectorAll('table.attempts th')[{column}].click()")
+            cells = browser.evaluate("Array.from(document.querySelectorAll('table.attempts tbody tr'))"
+                                     f".map(r => r.children[{column}].textContent)")
+            check(cells == sorted(cells, key=value), f"column {column} sorted by value: {cells}")
         check(browser.pdf().startswith(b"%PDF"), "the page prints")
         errors = browser.errors()
         check(not errors, f"the page has errors: {errors}")
@@ -205,13 +235,14 @@ def main():
     keys = bank_keys()
     rng = random.Random(16)
     students = [
+        # Over a new year, so that the dates sort by value, not by their text.
         ("pc1", "Петров, Иван", " 7", "10б", "2026-12-21T08:15:00", 0.85),
-        ("pc1", "Мария Колева", "12", "10б", "2026-12-21T08:40:00", 0.6),
-        ("pc1", "=1+1", " 3", "10а", "2026-12-21T09:05:00", 0.3),
-        ("pc2", "Георги Георгиев", " 5", "10а", "2026-12-21T08:16:00", 0.7),
-        ("pc2", "Анна Иванова", " 1", "10а", "2026-12-21T08:41:00", 0.95),
-        ("pc3", "Борис Борисов", " 8", "10б", "2026-12-21T08:17:00", 0.5),
-        ("pc3", "Весела Димитрова", " 2", "10а", "2026-12-21T08:42:00", 0.75),
+        ("pc1", "Мария Колева", "12", "10б", "2027-01-05T08:40:00", 0.6),
+        ("pc1", "=1+1", " 3", "10а", "2027-02-10T09:05:00", 0.3),
+        ("pc2", "Георги Георгиев", " 5", "10а", "2026-12-22T08:16:00", 0.7),
+        ("pc2", "Анна Иванова", " 1", "10а", "2027-01-10T08:41:00", 0.95),
+        ("pc3", "Борис Борисов", " 8", "10б", "2026-12-05T08:17:00", 0.5),
+        ("pc3", "Весела Димитрова", " 2", "10а", "2027-01-06T08:42:00", 0.75),
     ]
     grades = [(90, "Отличен (6.00)"), (80, "Много добър (5.00)"), (65, "Добър (4.00)"), (50, "Среден (3.00)")]
     attempts = []
@@ -243,6 +274,7 @@ def main():
     check(done.returncode == 0, f"kvizbor-report failed: {done.stderr}")
     check(done.stderr == "", f"kvizbor-report reported problems: {done.stderr}")
     check_tables(out, attempts, keys)
+    check_in_calc(out)
     check_page(out, attempts, os.path.join(out, "report.png"))
     print(f"ok: {len(attempts)} attempts and one broken off, report in {out}")
 

@@ -32,14 +32,15 @@ inline QByteArray header_bytes(QChar separator, QTime time = QTime(9, 30, 5))
 inline QByteArray records_bytes(QChar separator, const Registered_Student& student, int percent,
                                 const std::vector<Fixture_Question>& questions,
                                 const std::vector<std::optional<QString>>& arguments = {},
-                                const QString& Test_Id = QStringLiteral("ZX_TEMA5"))
+                                const QString& Test_Id = QStringLiteral("ZX_TEMA5"),
+                                const QString& grade = QStringLiteral("Добър (4.00)"))
 {
     Results_Records records;
     records.Test_Id = Test_Id;
     records.student = student;
     records.Answer_Count = 4;
     records.Percent_Correct = static_cast<std::int16_t>(percent);
-    records.grade = QStringLiteral("Добър (4.00)");
+    records.grade = grade;
     for (std::size_t i = 0; i < questions.size(); ++i) {
         const Fixture_Question& q = questions[i];
         records.questions.push_back(
@@ -59,7 +60,7 @@ struct Read {
     {
         QStringList lines;
         for (const Read_Problem& p : problems)
-            lines.append(QStringLiteral("%1:%2: %3").arg(p.file).arg(p.line).arg(p.text));
+            lines.append(QStringLiteral("%1:%2: %3").arg(p.file, QString::number(p.line), p.text));
         return lines.join(u'\n');
     }
 };

@@ -69,6 +69,36 @@ TEST(report_reader, an_attempt_of_each_separator)
     }
 }
 
+// The teacher writes the verbal grades; one may hold the file's separator. Every other free
+// text of the lines is the writer's to keep to one field.
+TEST(report_reader, a_grade_that_holds_the_separator)
+{
+    struct Case {
+        char16_t separator;
+        const char* grade;
+    };
+    for (const Case c : {Case{u',', "Добър (4,50)"}, Case{u',', ",a,,b,"}, Case{u'\t', "a\tb"},
+                         Case{u'\t', "Добър (4,50)"}, Case{u'\0', ""}}) {
+        const QChar s(c.separator);
+        const QString grade = QString::fromUtf8(c.grade);
+        const Read read =
+            read_bytes(header_bytes(s) +
+                       records_bytes(s, ivan, 67, three, {}, QStringLiteral("ZX_TEMA5"), grade));
+        EXPECT_TRUE(read.problems.empty()) << c.grade << read.problem_lines().toStdString();
+        ASSERT_EQ(read.attempts.size(), 1u) << c.grade;
+        EXPECT_TRUE(read.attempts[0].finished) << c.grade;
+        EXPECT_EQ(read.attempts[0].grade, grade);
+        EXPECT_EQ(read.attempts[0].percent, 67);
+    }
+    // A summary line whose titles are not the writer's is damaged, whatever its field count.
+    QByteArray changed = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+    changed.replace(to_1251(u"Опити"), "Tries");
+    const Read read = read_bytes(changed);
+    ASSERT_EQ(read.attempts.size(), 1u);
+    EXPECT_FALSE(read.attempts[0].finished);
+    EXPECT_TRUE(read.attempts[0].damage.contains(u"повреден ред с резултата"));
+}
+
 TEST(report_reader, the_program_s_own_files)
 {
     struct Case {
@@ -186,7 +216,8 @@ TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
 {
     const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
     const QByteArray alone = header_bytes(u',', QTime(10, 0, 0));
-    // Cut after the line of question 2: a batch that lost its end at a line boundary.
+    // Cut after the line of question 2 at a line end: nothing in the file tells it from the
+    // whole batch of a test of two questions.
     const QByteArray cut_batch = records_bytes(u',', maria, 10, three);
     const QByteArray short_batch = cut_batch.left(cut_batch.lastIndexOf("ZX_TEMA5"));
     const Read read = read_files(
@@ -196,7 +227,7 @@ TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
          {QStringLiteral("d/ZX_TEMA5-3.CSV"), alone + header_bytes(u',') + short_batch}});
     EXPECT_TRUE(read.problems.empty()) << read.problem_lines().toStdString();
     ASSERT_EQ(read.attempts.size(), 7u);
-    const bool finished[] = {true, false, true, false, false, false, false};
+    const bool finished[] = {true, false, true, false, false, false, true};
     const char* tests[] = {"ZX_TEMA5", "ZX_TEMA5", "ZX_TEMA5", "ZX_TEMA5",
                            "",         "ZX_TEMA5", "ZX_TEMA5"};
     for (std::size_t i = 0; i < read.attempts.size(); ++i) {
@@ -207,10 +238,13 @@ TEST(report_reader, unfinished_attempts_are_listed_not_guessed)
     EXPECT_EQ(read.attempts[1].time, QTime(10, 0, 0));
     EXPECT_FALSE(read.attempts[1].has_summary);
     EXPECT_EQ(read.attempts[6].responses.size(), 2u);
+    EXPECT_EQ(read.attempts[6].question_count, 2);
+    EXPECT_EQ(read.attempts[0].question_count, 3);
 }
 
-// The same attempt read from several files, whole, cut short or as its header alone, is kept
-// once, as the most of it that was read; other attempts stay.
+// The same attempt read from copies of one file, whole, cut short or as its header alone, is
+// kept once, as the most of it that was read; other attempts stay, and so do attempts of files
+// that differ before them (two machines whose attempts began in the same second).
 TEST(report_reader, an_attempt_read_from_several_copies)
 {
     const QByteArray whole = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
@@ -222,6 +256,12 @@ TEST(report_reader, an_attempt_read_from_several_copies)
         header_bytes(u',') + of_maria.left(of_maria.lastIndexOf("ZX_TEMA5"));
     const QByteArray later_whole = header_bytes(u',', QTime(10, 0, 0)) + whole.mid(alone.size());
     const QByteArray later = later_whole.left(later_whole.lastIndexOf("ZX_TEMA5"));
+    // Two machines of a lab, each with an earlier attempt; the first broke off at 9:30:05, when
+    // the second began one with the same answer order.
+    const QByteArray first_machine =
+        header_bytes(u',', QTime(8, 0, 0)) + records_bytes(u',', maria, 10, three) + alone;
+    const QByteArray second_machine =
+        header_bytes(u',', QTime(8, 0, 0)) + records_bytes(u',', ivan, 20, three) + whole;
     struct Case {
         const char* what;
         std::vector<QByteArray> files;
@@ -235,9 +275,21 @@ TEST(report_reader, an_attempt_read_from_several_copies)
         {"the cut copy read first", {at_line, whole}, {true}, 1},
         {"two cut copies and the whole", {at_line, mid_line, at_line, whole}, {true}, 3},
         {"a header alone", {alone, whole}, {true}, 1},
-        {"a header alone and a cut copy", {alone, at_line, later_whole}, {false, true}, 1},
-        {"another student at the same moment", {whole, other_student}, {true, false}, 0},
-        {"the same student at another moment", {whole, later}, {true, false}, 0},
+        {"a header alone and a copy cut at a line end",
+         {alone, at_line, later_whole},
+         {true, true},
+         1},
+        {"another student at the same moment", {whole, other_student}, {true, true}, 0},
+        {"the same student at another moment", {whole, later}, {true, true}, 0},
+        {"two machines, a header alone in one",
+         {first_machine, second_machine},
+         {true, false, true, true},
+         0},
+        {"the second machine first", {second_machine, first_machine}, {true, true, true, false}, 0},
+        {"a copy of each machine's file",
+         {first_machine, second_machine, first_machine, second_machine},
+         {true, false, true, true},
+         4},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<QString, QByteArray>> files;
@@ -331,6 +383,38 @@ TEST(report_reader, damaged_and_foreign_lines)
                                 [](const auto& p) { return p.first > 0; }))
             << c.what;
     }
+}
+
+// Seconds, tries and weights that the program cannot write make the line damaged; the largest it
+// can write add up without overflow.
+TEST(report_reader, values_no_attempt_can_take)
+{
+    struct Case {
+        const char* weight_seconds_tries; // of question 1, written as " 1, 35, 1"
+        bool read;
+    };
+    const Case cases[] = {
+        {" 1, 32767, 255", true},     {" 1, 0, 0", true},   {" 1, 32768, 1", false},
+        {" 1, 2000000000, 1", false}, {" 1,-1, 1", false},  {" 1, 35, 256", false},
+        {" 1, 35,-1", false},         {"-1, 35, 1", false}, {" 1e999, 35, 1", false},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = header_bytes(u',') + records_bytes(u',', ivan, 67, three);
+        ASSERT_TRUE(bytes.contains(", 1, 35, 1,"));
+        bytes.replace(", 1, 35, 1,", "," + QByteArray(c.weight_seconds_tries) + ",");
+        const Read read = read_bytes(bytes);
+        ASSERT_EQ(read.attempts.size(), 1u);
+        EXPECT_EQ(read.attempts[0].finished, c.read) << c.weight_seconds_tries;
+        EXPECT_EQ(read.problems.size(), c.read ? 0u : 1u) << c.weight_seconds_tries;
+    }
+    // Seventy questions of the most seconds of each, over two billion in all.
+    QByteArray many =
+        header_bytes(u',') +
+        records_bytes(u',', ivan, 67,
+                      std::vector<Fixture_Question>(70, {"0100", "0100", "1", 32767}));
+    const Read read = read_bytes(many);
+    ASSERT_EQ(read.attempts.size(), 1u);
+    EXPECT_EQ(read.attempts[0].seconds(), 70 * 32767);
 }
 
 TEST(report_reader, a_long_damaged_file_reports_a_bounded_list)

@@ -3,7 +3,11 @@
 #include "window_fixture.h"
 
 #include "attempt/answers.h"
+#include "common/code_page.h"
+#include "common/test_limits.h"
 
+#include <QFile>
+#include <QTest>
 #include <QTextBlock>
 
 #include <set>
@@ -307,6 +311,30 @@ TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)
     EXPECT_EQ(box_text(c().Text_otg[7]), QStringLiteral("Защото A v (A ^ B) = A"));
 }
 
+// What the student types or pastes beyond the longest argument is not taken, wherever the
+// cursor stands; the argument up to it is kept whole.
+TEST_F(attempt_window, an_argument_is_kept_within_its_limit)
+{
+    write_config({{2, 1}, {20, 1}, {21, 1}});
+    start();
+    register_student();
+    QPlainTextEdit* box = c().Text_otg[7];
+    ASSERT_FALSE(box->isReadOnly());
+    set_box_text(box, QStringLiteral("Начало. Край."));
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(8);
+    box->setTextCursor(cursor);
+    box->insertPlainText(QString(Most_Argument_Characters, u'x'));
+    const QString kept = box->toPlainText();
+    EXPECT_EQ(kept.size(), Most_Argument_Characters);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Начало. x")));
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("xКрай.")));
+    const int first = q();
+    answer();
+    next();
+    EXPECT_EQ(window->bank().item(List_Family::Distrak, first, 7).size(), Most_Argument_Characters);
+}
+
 TEST_F(attempt_window, a_refused_move_keeps_the_argument_open)
 {
     write_config({{2, 0}, {20, 1}, {21, 1}});
@@ -337,4 +365,63 @@ TEST_F(attempt_window, the_help_button_after_registration_opens_the_help_menu)
     EXPECT_EQ(popups.opened, std::vector<QString>{QStringLiteral("mnu_help")});
     EXPECT_EQ(s().Help_Status[7].at(3), u'2');
     EXPECT_EQ(s().counters.Current_Position, 7); // registration is not repeated
+}
+
+// What the student types in the number and class boxes reaches the attempt and the results file
+// as typed: the boxes' lists never complete a prefix, whether the student leaves with Tab or
+// presses "Въведи" at once.
+TEST_F(attempt_window, typed_number_and_class_are_kept_as_typed)
+{
+    struct Case {
+        QString number;
+        QString klas;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1"), QStringLiteral("1")},
+        {QStringLiteral("2"), QStringLiteral("10")},
+        {QStringLiteral("3"), QStringLiteral("11")},
+        {QStringLiteral("30"), QStringLiteral("12")},
+    };
+    for (const Case& typed : cases) {
+        SCOPED_TRACE(typed.number.toStdString() + " / " + typed.klas.toStdString());
+        QFile::remove(test_path(QStringLiteral("ZX_TEMA507.CSV")));
+        write_config({{36, 1}, {32, 7}});
+        start();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        c().Text_Dru[0]->setText(QStringLiteral("Иван Петров"));
+        for (const auto& [combo, text] :
+             {std::pair{c().klas[0], typed.number}, std::pair{c().klas[1], typed.klas}}) {
+            combo->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(combo->lineEdit(), text);
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+            EXPECT_EQ(combo->currentText(), text);
+        }
+        c().cmdTest[0]->click();
+        ASSERT_EQ(s().counters.Current_Position, 1);
+        EXPECT_EQ(c().klas[0]->itemText(0), typed.number);
+        EXPECT_EQ(c().klas[1]->itemText(0), typed.klas);
+
+        messages.answers.push_back(Box_Answer::Yes);
+        c().mnuKrajtest->trigger();
+        QFile file(test_path(QStringLiteral("ZX_TEMA507.CSV")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = from_1251(file.readAll()).split(QStringLiteral("\r\n"));
+        ASSERT_GT(lines.size(), 2);
+        const QStringList first_question = lines[2].split(u',');
+        EXPECT_EQ(first_question.mid(1, 2), (QStringList{typed.klas, typed.number}));
+        next_run();
+    }
+}
+
+// Choosing from the list still fills the box with the item chosen.
+TEST_F(attempt_window, a_number_and_class_chosen_from_the_list_are_taken)
+{
+    write_config({});
+    start();
+    c().klas[0]->setCurrentIndex(c().klas[0]->findText(QStringLiteral("12")));
+    c().klas[1]->setCurrentIndex(c().klas[1]->findText(QStringLiteral("11в")));
+    c().cmdTest[0]->click();
+    EXPECT_EQ(c().klas[0]->itemText(0), QStringLiteral("12"));
+    EXPECT_EQ(c().klas[1]->itemText(0), QStringLiteral("11в"));
 }

@@ -12,8 +12,8 @@ Run under xvfb-run; screenshots of every step are kept.
   xwindow_run.py window_manager ...  under Openbox the window has no decorations and stays
                                maximised and in place whatever is asked of the window manager;
                                its close request asks message 2 like "Изход"
-  xwindow_run.py session ...   the student's login session runs kvizbor alone in ~/TEST and
-                               ends when the test ends
+  xwindow_run.py session ...   the student's login session runs kvizbor alone in the folder
+                               the teacher's defaults name and ends when the test ends
 """
 import argparse
 import os
@@ -68,7 +68,8 @@ MESSAGE_TITLE = "^Квизбор$"
 START_CAPTION = "Версия 1.36"
 # The student's answers to questions 1 to 3 (the order is not shuffled): option button numbers.
 ANSWERS = (2, 1, 3)
-NAME, NUMBER, KLAS = "Иван Петров Тестов", "7", "10б"
+# A number and a class that are the start of items of their lists: they stay as typed.
+NAME, NUMBER, KLAS = "Иван Петров Тестов", "2", "11"
 
 
 def xdotool(*words):
@@ -555,7 +556,18 @@ def login_session(session):
     env = dict(session.env, HOME=home, PATH=os.path.dirname(session.kvizbor) + os.pathsep + os.environ["PATH"])
     if x_clients():
         raise Failure(f"the display has clients before the session starts: {x_clients()}")
-    script = subprocess.Popen([session.session_script], cwd="/", env=env)
+    # The teacher's defaults file names the folder; the session script as installed reads it
+    # from /etc/default, here from the work folder.
+    defaults = os.path.join(home, "kvizbor-session.defaults")
+    with open(defaults, "w") as f:
+        f.write(f"KVIZBOR_TEST_FOLDER={session.test}\n")
+    with open(session.session_script) as f:
+        text = re.sub(r"^defaults=.*$", f"defaults={defaults}", f.read(), flags=re.M)
+    script_copy = os.path.join(home, "kvizbor-session")
+    with open(script_copy, "w") as f:
+        f.write(text)
+    os.chmod(script_copy, 0o755)
+    script = subprocess.Popen([script_copy], cwd="/", env=env)
     session.program = script  # the session is the program whose end the test waits for
     session.wait_window()
     session.measure_client("start")

@@ -169,9 +169,12 @@ int import(const Command_Line& line)
         const std::optional<QByteArray> text = read_file(*instructions, reason);
         if (!text)
             return fail(*instructions, QStringLiteral("файлът не може да се прочете: ") + reason);
-        options.instructions = QString::fromUtf8(*text).remove(u'\r').split(u'\n');
-        while (!options.instructions->isEmpty() && options.instructions->back().isEmpty())
-            options.instructions->removeLast();
+        Result<QStringList> lines = instruction_lines(*text, *instructions);
+        if (!lines) {
+            print(stderr, lines.reason());
+            return Faulty;
+        }
+        options.instructions = std::move(lines).value();
     }
 
     const Import_Result result = import_questions(*source, path, *format, options);

@@ -108,8 +108,7 @@ std::optional<Known_Test> compiled_test()
 
 int run_init(const QString& test_id)
 {
-    Config_Content content = default_content();
-    content.texts[0] = test_id;
+    const Config_Content content = init_content(test_id);
     if (const auto problems = content_problems(content); !problems.empty()) {
         complain(problems.front());
         return 1;

@@ -6,8 +6,6 @@
 
 #include "grading/results.h"
 
-#include <QSaveFile>
-
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -119,6 +117,21 @@ private:
     bool first_ = true;
 };
 
+// The answers marked, by their numbers in bank order with a blank between ("2", "1 3"; nothing
+// for no answer): text that no spreadsheet takes for a number and strips of its leading zeros.
+std::string marked_options(std::uint8_t answer)
+{
+    std::string numbers;
+    for (int k = 0; k < 8; ++k) {
+        if (answer & (1u << k)) {
+            if (!numbers.empty())
+                numbers += ' ';
+            numbers += char('1' + k);
+        }
+    }
+    return numbers;
+}
+
 const char* result_of(const Read_Response& r)
 {
     return r.validity == 1 ? "right" : r.validity == -1 ? "wrong" : "none";
@@ -126,10 +139,12 @@ const char* result_of(const Read_Response& r)
 
 void tests_table(QIODevice& file, const Report& report)
 {
-    Csv csv(file, "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem");
+    Csv csv(file, "test,attempts,unfinished,mean,median,sd,skewness,kurtosis,alpha,sem,alpha_low,"
+                  "alpha_high");
     for (const Test_Statistics& t : report.tests) {
-        csv.text(t.test).whole(t.attempts).whole(t.unfinished).figure(t.mean).figure(t.median);
+        csv.text(t.title).whole(t.attempts).whole(t.unfinished).figure(t.mean).figure(t.median);
         csv.figure(t.sd).figure(t.skewness).figure(t.kurtosis).figure(t.alpha).figure(t.sem);
+        csv.figure(t.alpha_low).figure(t.alpha_high);
         csv.end_row();
     }
 }
@@ -141,7 +156,7 @@ void questions_table(QIODevice& file, const Report& report)
             "option3,option4,option5,option6,mean_seconds,median_seconds,aid_share,flags");
     for (const Test_Statistics& t : report.tests) {
         for (const Question_Statistics& q : t.questions) {
-            csv.text(t.test).whole(q.question).exact(q.weight).figure(q.facility).figure(q.sd);
+            csv.text(t.title).whole(q.question).exact(q.weight).figure(q.facility).figure(q.sd);
             csv.figure(q.discrimination).figure(q.efficiency).figure(q.no_answer);
             for (const Figure& option : q.options)
                 csv.figure(option);
@@ -187,7 +202,7 @@ void responses_table(QIODevice& file, const Report& report)
         for (const Read_Response& r : a.responses) {
             csv.encoded(test).whole(number).encoded(class_name).encoded(student_number);
             csv.encoded(name).whole(++question);
-            csv.latin(code_digits(r.answer, a.answer_count).toLatin1().constData());
+            csv.latin(marked_options(r.answer).c_str());
             csv.latin(result_of(r));
             csv.exact(r.weight).whole(r.seconds).whole(r.tries).whole(r.aid_used() ? 1 : 0);
             csv.end_row();
@@ -202,15 +217,7 @@ QString shown_text(QStringView text)
     return unguarded(text.trimmed()).trimmed();
 }
 
-std::optional<QString> save_file(const QDir& folder, const QString& name, const QByteArray& bytes)
-{
-    QSaveFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
-    return std::nullopt;
-}
-
-std::optional<QString> write_csv_tables(const QDir& folder, const Report& report)
+Result<> write_csv_tables(const QDir& folder, const Report& report)
 {
     const std::pair<const char*, void (*)(QIODevice&, const Report&)> tables[] = {
         {"tests.csv", tests_table},
@@ -219,13 +226,14 @@ std::optional<QString> write_csv_tables(const QDir& folder, const Report& report
         {"responses.csv", responses_table},
     };
     for (const auto& [name, table] : tables) {
-        QSaveFile file(folder.filePath(QString::fromLatin1(name)));
-        if (file.open(QIODevice::WriteOnly))
-            table(file, report);
-        if (!file.commit())
-            return QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+        Output_File file(folder, QString::fromLatin1(name));
+        if (Result<> opened = file.open(); !opened)
+            return opened;
+        table(file.device(), report);
+        if (Result<> committed = file.commit(); !committed)
+            return committed;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace kvizbor

@@ -57,10 +57,21 @@ QString flag_text(const Question_Flags& flags)
         reasons.append(QStringLiteral("твърде лесен: лекота над 0,95"));
     if (flags.low_discrimination)
         reasons.append(QStringLiteral("слабо разграничава: дискриминация под 0,2"));
+    if (flags.negative_discrimination)
+        reasons.append(QStringLiteral("отрицателна дискриминация: вероятно грешен ключ"));
     for (const int option : flags.distractors)
         reasons.append(
             QStringLiteral("грешният отговор %1 е избиран по-често от верния").arg(option));
     return reasons.join(QStringLiteral("; "));
+}
+
+// Alpha with its 95 % interval, which tells how much the alpha of these attempts can say.
+QString reliability_text(const Test_Statistics& t)
+{
+    if (!t.alpha || !t.alpha_low || !t.alpha_high)
+        return decimal(t.alpha, 2);
+    return QStringLiteral("%1 (95 %: от %2 до %3)")
+        .arg(decimal(t.alpha, 2), decimal(t.alpha_low, 2), decimal(t.alpha_high, 2));
 }
 
 const char* const style = R"(
@@ -82,6 +93,7 @@ table.figures td { text-align: right; min-width: 4em; }
 table.questions { font-size: 0.85em; }
 figure { margin: 0.5em 0 1.2em; }
 div.overview { display: flex; flex-wrap: wrap; gap: 0 3em; align-items: flex-start; }
+div.overview p.note { max-width: 30em; }
 figcaption { font-size: 0.85em; color: #444; }
 svg { max-width: 100%; height: auto; }
 svg text { font-family: inherit; font-size: 11px; fill: #333; }
@@ -102,20 +114,28 @@ th[data-sort] { cursor: pointer; }
 }
 )";
 
-// Sorting by a click on a column title; the page is complete without it.
+// Sorting by a click on a column title; the page is complete without it. A cell's data-key, where
+// it has one, is its value for sorting (a date as YYYY-MM-DD); a column whose values are all
+// numbers sorts by number, any other by text with the numbers in it taken by value.
 const char* const sort_script = R"(
 document.querySelectorAll('th[data-sort]').forEach(function (th) {
   th.addEventListener('click', function () {
     var table = th.closest('table'), body = table.tBodies[0];
     var column = Array.prototype.indexOf.call(th.parentNode.children, th);
     var down = th.getAttribute('aria-sort') === 'ascending';
-    var key = function (row) { var c = row.children[column]; return c.getAttribute('data-key') || c.textContent; };
     var rows = Array.prototype.slice.call(body.rows);
-    rows.sort(function (a, b) {
-      var r = key(a).localeCompare(key(b), 'bg', { numeric: true });
-      return down ? -r : r;
+    var keys = rows.map(function (row) {
+      var c = row.children[column];
+      return (c.hasAttribute('data-key') ? c.getAttribute('data-key') : c.textContent).trim();
     });
-    rows.forEach(function (row) { body.appendChild(row); });
+    var numeric = keys.every(function (k) { return /^-?[0-9]+([.,][0-9]+)?$/.test(k); });
+    var order = rows.map(function (row, i) { return i; });
+    order.sort(function (a, b) {
+      var r = numeric ? parseFloat(keys[a].replace(',', '.')) - parseFloat(keys[b].replace(',', '.'))
+                      : keys[a].localeCompare(keys[b], 'bg', { numeric: true });
+      return (down ? -r : r) || a - b;
+    });
+    order.forEach(function (i) { body.appendChild(rows[i]); });
     table.querySelectorAll('th[data-sort]').forEach(function (h) { h.removeAttribute('aria-sort'); });
     th.setAttribute('aria-sort', down ? 'descending' : 'ascending');
   });
@@ -151,7 +171,7 @@ void Page::statistics(const Test_Statistics& t)
         {"Стандартно отклонение, %", decimal(t.sd, 1)},
         {"Асиметрия", decimal(t.skewness, 2)},
         {"Ексцес", decimal(t.kurtosis, 2)},
-        {"Надеждност (алфа на Кронбах)", decimal(t.alpha, 2)},
+        {"Надеждност (алфа на Кронбах)", reliability_text(t)},
         {"Стандартна грешка на измерване, %", decimal(t.sem, 1)},
     };
     add(u"<h3>Статистика на теста</h3>\n<table class=\"figures\"><tbody>\n");
@@ -159,6 +179,13 @@ void Page::statistics(const Test_Statistics& t)
         add(QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n")
                 .arg(QString::fromUtf8(label), value));
     add(u"</tbody></table>\n");
+    if (t.alpha) {
+        add(u"<p class=\"note\">Надеждността е изчислена от тези опити и е толкова по-неточна, "
+            u"колкото по-малко са те: в скобите е интервалът (по Фелдт), в който е истинската "
+            u"надеждност с вероятност 95 %. Широк интервал, особено такъв, който стига под 0, "
+            u"значи, че опитите са твърде малко, за да се съди по тях за надеждността на "
+            u"теста.</p>\n");
+    }
 }
 
 void Page::attempts(std::span<const Read_Attempt* const> attempts)
@@ -170,13 +197,13 @@ void Page::attempts(std::span<const Read_Attempt* const> attempts)
         u"<th data-sort>Резултат</th><th data-sort>Оценка</th><th data-sort>Секунди</th>"
         u"<th data-sort>Помощ „?“</th></tr></thead>\n<tbody>\n");
     for (const Read_Attempt* a : attempts) {
-        add(QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td>%3</td><td>%4</td><td>%5</td>"
-                           "<td class=\"n\" data-key=\"%6\">%7 %</td><td>%8</td>"
+        add(QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td>%3</td>"
+                           "<td data-key=\"%4\">%5</td><td>%6</td>"
+                           "<td class=\"n\" data-key=\"%7\">%7 %</td><td>%8</td>"
                            "<td class=\"n\">%9</td><td class=\"n\">%10</td></tr>\n")
                 .arg(escaped(shown_text(a->class_name)), escaped(shown_text(a->number)),
-                     escaped(shown_text(a->name)), a->date.toString(QStringLiteral("dd.MM.yyyy")),
-                     a->time.toString(Qt::ISODate),
-                     QStringLiteral("%1").arg(a->percent + 100000, 6, 10, QChar(u'0')),
+                     escaped(shown_text(a->name)), a->date.toString(Qt::ISODate),
+                     a->date.toString(QStringLiteral("dd.MM.yyyy")), a->time.toString(Qt::ISODate),
                      QString::number(a->percent), escaped(a->grade), QString::number(a->seconds()),
                      QString::number(a->aid_count())));
     }
@@ -406,7 +433,7 @@ void Page::problems(std::span<const Read_Problem> problems)
             if (!of_part(p))
                 continue;
             const QString where =
-                p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
+                p.line > 0 ? QStringLiteral("%1:%2").arg(p.file, QString::number(p.line)) : p.file;
             add(QStringLiteral("<li>%1: %2</li>\n").arg(escaped(where), escaped(p.text)));
         }
         add(u"</ul></section>\n");
@@ -420,7 +447,7 @@ QString test_title(const QString& test)
 
 } // namespace
 
-std::optional<QString> write_html_page(const QDir& folder, const Report& report)
+Result<> write_html_page(const QDir& folder, const Report& report)
 {
     QCollator collator(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     collator.setNumericMode(true);
@@ -442,10 +469,6 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
             return c < 0;
         return x.number.compare(y.number) < 0;
     };
-    std::map<QString, std::pair<std::vector<const Read_Attempt*>, std::vector<const Read_Attempt*>>>
-        of_test;
-    for (const Read_Attempt& a : report.attempts)
-        (a.finished ? of_test[a.test].first : of_test[a.test].second).push_back(&a);
 
     Page page;
     page.add(u"<!DOCTYPE html>\n<html lang=\"bg\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -468,19 +491,17 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
         page.add(u"<nav><p>Тестове:");
         for (std::size_t i = 0; i < report.tests.size(); ++i)
             page.add(QStringLiteral(" <a href=\"#test-%1\">%2</a>")
-                         .arg(i + 1)
-                         .arg(escaped(test_title(report.tests[i].test))));
+                         .arg(QString::number(i + 1), escaped(test_title(report.tests[i].title))));
         page.add(u"</p></nav>\n");
     }
     if (report.tests.empty())
         page.add(u"<p>Няма прочетени опити.</p>\n");
     for (std::size_t i = 0; i < report.tests.size(); ++i) {
         const Test_Statistics& t = report.tests[i];
-        auto& [done, broken] = of_test[t.test];
+        std::vector<const Read_Attempt*> done = t.finished_attempts;
         std::sort(done.begin(), done.end(), by_class_and_name);
         page.add(QStringLiteral("<section class=\"test\" id=\"test-%1\">\n<h2>Тест %2</h2>\n")
-                     .arg(i + 1)
-                     .arg(escaped(test_title(t.test))));
+                     .arg(QString::number(i + 1), escaped(test_title(t.title))));
         page.add(u"<div class=\"overview\"><div>");
         page.statistics(t);
         page.add(u"</div>");
@@ -496,7 +517,7 @@ std::optional<QString> write_html_page(const QDir& folder, const Report& report)
             page.facility_chart(t);
             page.time_chart(t);
         }
-        page.unfinished(broken);
+        page.unfinished(t.unfinished_attempts);
         page.add(u"</section>\n");
     }
     page.problems(report.problems);

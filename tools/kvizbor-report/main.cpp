@@ -4,6 +4,8 @@
 #include "archive.h"
 #include "report_files.h"
 
+#include "common/outcome.h"
+#include "report/results_file.h"
 #include "report/results_reader.h"
 #include "report/statistics.h"
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 namespace kvizbor {
 namespace {
@@ -96,15 +99,19 @@ bool results_file_name(const QFileInfo& file)
 }
 
 // The files named and the results files found in the folders named (and below them), each once;
-// never the report's own folder.
-std::optional<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
+// never the report's own folder. Links, FIFOs and devices among them are listed too, so that
+// reading them tells why they are not read.
+Result<QStringList> files_to_read(const QStringList& arguments, const QString& report_folder)
 {
     const QString own_folder = QFileInfo(report_folder).canonicalFilePath();
     const QString own = own_folder.isEmpty() ? QString() : own_folder + u'/';
     QStringList files;
     std::set<QString> seen;
     const auto add = [&](const QString& path) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
+        // A link counts as itself: it is not followed.
+        const QFileInfo info(path);
+        const QString canonical =
+            info.isSymLink() ? info.absoluteFilePath() : info.canonicalFilePath();
         if (seen.insert(canonical).second)
             files.append(path);
     };
@@ -112,7 +119,7 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QSt
         const QFileInfo info(argument);
         if (info.isDir()) {
             QStringList found;
-            QDirIterator it(argument, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(argument, QDir::Files | QDir::System, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo file(it.next());
                 if (results_file_name(file) &&
@@ -122,18 +129,25 @@ std::optional<QStringList> files_to_read(const QStringList& arguments, const QSt
             found.sort();
             for (const QString& file : found)
                 add(file);
-        } else if (info.isFile()) {
+        } else if (info.exists() || info.isSymLink()) {
             add(argument);
         } else {
-            err()
-                << QStringLiteral("kvizbor-report: %1: няма такъв файл или папка\n").arg(argument);
-            return std::nullopt;
+            return Failure{QStringLiteral("%1: няма такъв файл или папка").arg(argument)};
         }
     }
     return files;
 }
 
-int run(const QStringList& arguments)
+// What the command line asks for.
+struct Report_Options {
+    QStringList inputs; // files and folders of results
+    QString output;     // the report's folder
+    QString database;   // the archive; empty for none
+};
+
+// The command line as options, or the exit status when nothing more is to be done (help,
+// version, or a wrong command line, each told on its stream).
+std::variant<Report_Options, int> parse_command_line(const QStringList& arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -162,111 +176,158 @@ int run(const QStringList& arguments)
         out() << QStringLiteral("kvizbor-report %1\n").arg(QCoreApplication::applicationVersion());
         return 0;
     }
-
-    const QStringList inputs = parser.positionalArguments();
+    Report_Options options{parser.positionalArguments(), parser.value(output),
+                           parser.value(database)};
     if (!parser.isSet(output))
         return wrong_command_line(QStringLiteral("липсва -o с папката на отчета"));
-    if (inputs.isEmpty() && !parser.isSet(database))
+    if (options.inputs.isEmpty() && !parser.isSet(database))
         return wrong_command_line(QStringLiteral("няма файлове или папки с резултати, нито --db"));
-    const std::optional<QStringList> files = files_to_read(inputs, parser.value(output));
-    if (!files)
-        return 1;
-    QDir folder(parser.value(output));
-    if (!folder.mkpath(QStringLiteral("."))) {
-        err() << QStringLiteral("kvizbor-report: %1: папката не може да се създаде\n")
-                     .arg(parser.value(output));
-        return 1;
-    }
+    return options;
+}
 
-    std::unique_ptr<Archive> archive;
-    if (parser.isSet(database)) {
-        QString error;
-        archive = Archive::open(
-            parser.value(database),
-            inputs.isEmpty() ? Archive::Mode::read_only : Archive::Mode::read_write, error);
-        if (!archive) {
-            err() << QStringLiteral("kvizbor-report: %1\n").arg(error);
-            return 1;
-        }
-    }
-
-    std::vector<Read_Attempt> attempts;
-    std::vector<Read_Problem> problems;
-    const Reader_Options options{.keep_arguments = archive != nullptr};
-    for (const QString& path : *files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(file.errorString()),
+// The attempts and problems of the files, each attempt once.
+void read_files(const QStringList& files, const Reader_Options& reader_options,
+                std::vector<Read_Attempt>& attempts, std::vector<Read_Problem>& problems)
+{
+    for (const QString& path : files) {
+        QFile file;
+        if (const Result<> opened = open_results_file(file, path); !opened) {
+            problems.push_back({path, 0, QStringLiteral("не се чете: %1").arg(opened.reason()),
                                 Read_Problem::Kind::file});
             continue;
         }
-        read_results(file, path, options, attempts, problems);
+        read_results(file, path, reader_options, attempts, problems);
     }
     group_attempts(attempts);
     drop_repeated_attempts(attempts, problems);
+}
 
-    QString source = QStringLiteral("Прочетени файлове: %1").arg(files->size());
-    if (archive) {
-        if (inputs.isEmpty()) {
-            if (auto error = archive->load(attempts)) {
-                err() << QStringLiteral("kvizbor-report: %1: %2\n")
-                             .arg(parser.value(database), *error);
-                return 1;
-            }
-            group_attempts(attempts);
-            // An archive kept before the pieces of an attempt were replaced on storing may hold
-            // them beside the whole attempt; and a copy cut at a line end is told only now.
-            drop_repeated_attempts(attempts, problems);
-            source = QStringLiteral("Архив %1").arg(parser.value(database));
-        } else {
-            int added = 0;
-            if (auto error = archive->store(attempts, added)) {
-                err() << QStringLiteral("kvizbor-report: %1: опитите не се записаха: %2\n")
-                             .arg(parser.value(database), *error);
-                return 1;
-            }
-            out() << QStringLiteral("В архива %1: %2 нови опита.\n")
-                         .arg(parser.value(database))
-                         .arg(added);
+// Adds the attempts read from files to the archive, and says how many were new.
+Result<> store_in_archive(const QString& database, std::span<const Read_Attempt> attempts)
+{
+    QString error;
+    const std::unique_ptr<Archive> archive =
+        Archive::open(database, Archive::Mode::read_write, error);
+    if (!archive)
+        return Failure{error};
+    int added = 0;
+    if (auto failed = archive->store(attempts, added))
+        return Failure{QStringLiteral("%1: опитите не се записаха: %2").arg(database, *failed)};
+    out() << QStringLiteral("В архива %1: %2 нови опита.\n").arg(database, QString::number(added));
+    return {};
+}
+
+// Every attempt of the archive, each once.
+Result<> load_from_archive(const QString& database, std::vector<Read_Attempt>& attempts,
+                           std::vector<Read_Problem>& problems)
+{
+    QString error;
+    const std::unique_ptr<Archive> archive =
+        Archive::open(database, Archive::Mode::read_only, error);
+    if (!archive)
+        return Failure{error};
+    if (auto failed = archive->load(attempts))
+        return Failure{QStringLiteral("%1: %2").arg(database, *failed)};
+    // An attempt stored without its number of questions has the one of its stored records.
+    for (Read_Attempt& a : attempts) {
+        if (a.has_summary && a.question_count == 0) {
+            a.question_count = int(a.responses.size());
+            a.finished = whole_records(a);
         }
     }
+    group_attempts(attempts);
+    // An archive kept before the pieces of an attempt were replaced on storing may hold them
+    // beside the whole attempt.
+    drop_repeated_attempts(attempts, problems);
+    return {};
+}
 
-    const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
-    const Report report{attempts, problems, tests, int(files->size()), source};
+// The problems on their streams, the files of the report, and its summary.
+Result<> write_report(const QDir& folder, const Report& report)
+{
     // What could not be read goes to the standard error; an attempt left out as a copy of one
     // read elsewhere is no fault, and is told on the standard output.
-    for (const Read_Problem& p : problems) {
-        const QString where = p.line > 0 ? QStringLiteral("%1:%2").arg(p.file).arg(p.line) : p.file;
+    for (const Read_Problem& p : report.problems) {
+        const QString where =
+            p.line > 0 ? QStringLiteral("%1:%2").arg(p.file, QString::number(p.line)) : p.file;
         (p.kind == Read_Problem::Kind::copy ? out() : err())
             << where << QStringLiteral(": ") << p.text << u'\n';
     }
     err().flush();
     for (auto* write : {&write_csv_tables, &write_html_page}) {
-        if (auto error = write(folder, report)) {
-            err() << QStringLiteral("kvizbor-report: %1\n").arg(*error);
-            return 1;
-        }
+        if (Result<> written = write(folder, report); !written)
+            return written;
     }
-    const auto finished = std::count_if(attempts.begin(), attempts.end(),
+    const auto finished = std::count_if(report.attempts.begin(), report.attempts.end(),
                                         [](const Read_Attempt& a) { return a.finished; });
     const auto count = [&](Read_Problem::Kind kind) {
-        return std::count_if(problems.begin(), problems.end(),
+        return std::count_if(report.problems.begin(), report.problems.end(),
                              [&](const Read_Problem& p) { return p.kind == kind; });
     };
     out() << QStringLiteral("Опити: %1 (завършени %2, незавършени %3) в %4 теста; "
                             "непрочетени редове: %5")
-                 .arg(attempts.size())
+                 .arg(report.attempts.size())
                  .arg(finished)
-                 .arg(qsizetype(attempts.size()) - finished)
-                 .arg(tests.size())
-                 .arg(unreadable_lines(problems));
+                 .arg(qsizetype(report.attempts.size()) - finished)
+                 .arg(report.tests.size())
+                 .arg(unreadable_lines(report.problems));
     if (const auto files_unread = count(Read_Problem::Kind::file))
         out() << QStringLiteral(", непрочетени файлове: %1").arg(files_unread);
     if (const auto copies = count(Read_Problem::Kind::copy))
         out() << QStringLiteral("; пропуснати копия на опити: %1").arg(copies);
     out() << QStringLiteral(".\nОтчетът: %1\n")
                  .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("report.html"))));
+    return {};
+}
+
+int make_report(const Report_Options& options)
+{
+    const Result<QStringList> files = files_to_read(options.inputs, options.output);
+    if (!files) {
+        err() << QStringLiteral("kvizbor-report: %1\n").arg(files.reason());
+        return 1;
+    }
+    QDir folder(options.output);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        err() << QStringLiteral("kvizbor-report: %1: папката не може да се създаде\n")
+                     .arg(options.output);
+        return 1;
+    }
+
+    std::vector<Read_Attempt> attempts;
+    std::vector<Read_Problem> problems;
+    const bool archive = !options.database.isEmpty();
+    // The arguments are kept only for the archive: the report shows none.
+    read_files(*files, Reader_Options{.keep_arguments = archive}, attempts, problems);
+    QString source = QStringLiteral("Прочетени файлове: %1").arg(files->size());
+    if (archive) {
+        const Result<> done = options.inputs.isEmpty()
+                                  ? load_from_archive(options.database, attempts, problems)
+                                  : store_in_archive(options.database, attempts);
+        if (!done) {
+            err() << QStringLiteral("kvizbor-report: %1\n").arg(done.reason());
+            return 1;
+        }
+        if (options.inputs.isEmpty())
+            source = QStringLiteral("Архив %1").arg(options.database);
+    }
+
+    const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
+    if (const Result<> written =
+            write_report(folder, Report{attempts, problems, tests, int(files->size()), source});
+        !written) {
+        err() << QStringLiteral("kvizbor-report: %1\n").arg(written.reason());
+        return 1;
+    }
     return 0;
+}
+
+int run(const QStringList& arguments)
+{
+    const std::variant<Report_Options, int> parsed = parse_command_line(arguments);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    return make_report(std::get<Report_Options>(parsed));
 }
 
 } // namespace

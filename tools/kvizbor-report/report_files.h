@@ -4,10 +4,12 @@
 #include "report/results_reader.h"
 #include "report/statistics.h"
 
+#include "common/outcome.h"
+
 #include <QDir>
+#include <QFile>
 #include <QString>
 
-#include <optional>
 #include <span>
 
 namespace kvizbor {
@@ -20,14 +22,37 @@ struct Report {
     QString source; // where the attempts came from, for the page: the files or the archive
 };
 
-// Each writer replaces its file whole or leaves the old one; the error names file and reason.
-std::optional<QString> write_csv_tables(const QDir& folder, const Report& report);
-std::optional<QString> write_html_page(const QDir& folder, const Report& report);
+// Each writer replaces its file whole or leaves the old one; the failure names file and reason.
+Result<> write_csv_tables(const QDir& folder, const Report& report);
+Result<> write_html_page(const QDir& folder, const Report& report);
 
 // A student's text as the tables show it: without the writer's guard and the outer blanks.
 QString shown_text(QStringView text);
 
-// Writes bytes to folder/name through a temporary file, so a failed write leaves no half file.
-std::optional<QString> save_file(const QDir& folder, const QString& name, const QByteArray& bytes);
+// A file of the report, written beside its place under a new name and renamed over it once
+// whole, so that a failed write leaves the old file. What stands at its place must be a regular
+// file or nothing: a link there is refused, never written through.
+class Output_File {
+public:
+    Output_File(const QDir& folder, const QString& name);
+    ~Output_File(); // without commit(): the new file goes, the old one stays
+    Output_File(const Output_File&) = delete;
+    Output_File& operator=(const Output_File&) = delete;
+
+    Result<> open();
+    QIODevice& device() { return file_; }
+    // Syncs the new file and puts it in its place.
+    Result<> commit();
+
+private:
+    QString path_;
+    QString name_;
+    QDir folder_;
+    QString temporary_;
+    QFile file_;
+};
+
+// Writes bytes to folder/name as an Output_File.
+Result<> save_file(const QDir& folder, const QString& name, const QByteArray& bytes);
 
 } // namespace kvizbor
