@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace kvizbor {
 namespace {
@@ -138,8 +139,10 @@ constexpr const char* Announcement = "announcement";
 constexpr const char* Reads_Whole = "reads_whole";
 constexpr const char* Spoken_Name = "spoken_name";
 
-// Keeps a control's accessible description in step with its tooltip, which the program changes
-// at run time; while the control has no tooltip, the description it was built with stands.
+// Keeps a control's accessible description in step with what it should say: words announced
+// while it has the focus, else the marks of its answer, else its tooltip, which the program
+// changes at run time, else the description it was built with. A box read whole puts its text
+// first. Every description has its signs in words.
 class Tooltip_Description final : public QObject {
 public:
     using QObject::QObject;
@@ -181,6 +184,7 @@ public:
         return false;
     }
 
+private:
     static void take_spoken_name(QWidget* control)
     {
         const QVariant name = control->property(Spoken_Name);
@@ -188,7 +192,6 @@ public:
             control->setAccessibleName(name.toString());
     }
 
-private:
     // The box's text first, then what the box is for: the text is what the student reads.
     static QString whole_text(const QWidget* control, const QString& about)
     {
@@ -245,7 +248,8 @@ void describe_control(QWidget* control, const QString& name, const QString& desc
 void read_whole_on_focus(QPlainTextEdit* box)
 {
     box->setProperty(Reads_Whole, true);
-    QObject::connect(box, &QPlainTextEdit::textChanged, box,
+    // The document's signal, which the program's own setting of the text does not block.
+    QObject::connect(box->document(), &QTextDocument::contentsChanged, box,
                      [box] { Tooltip_Description::refresh(box); });
 }
 

@@ -2,7 +2,8 @@
 // What a screen reader finds in the main window beyond what Qt tells by itself: the option
 // buttons read out as radio buttons although the program marks them itself, the answer frames
 // as groups, the combo boxes by their own names, the marks of an explained answer in words,
-// Enter on a command button, and the focus that moves to the student's next piece of work.
+// the signs of the texts in words, boxes read whole, the time in words, Enter on a command
+// button, and the focus that moves to the student's next piece of work.
 
 #include <QComboBox>
 #include <QFrame>

@@ -269,6 +269,12 @@ def training(attempt):
             if position < 5:  # before the compulsory number: the catalogue says why not
                 attempt.message("задължителния", ["Return"], since)
                 attempt.student.wait_focus("push button", "Оцени", what="the focus back on \"Оцени\"")
+                # Back to the first question and forth again, each heard whole.
+                since = attempt.press_button("Предходен въпрос", key="shift+Tab")
+                attempt.student.wait_focus("text", "Въпрос", what="the question box after \"previous\"")
+                attempt.hear_question(position - 1, since)
+                attempt.next_question(position)
+                back_to_moves = False  # from the question box they lie ahead
             else:
                 attempt.hear_grade(since)
         if position < QUESTIONS:
