@@ -253,6 +253,18 @@ void read_whole_on_focus(QPlainTextEdit* box)
                      [box] { Tooltip_Description::refresh(box); });
 }
 
+void set_text_unheard(QPlainTextEdit* box, const QString& text)
+{
+    if (!box->property(Reads_Whole).toBool()) {
+        box->setPlainText(text);
+        return;
+    }
+    const QAccessible::UpdateHandler told =
+        QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    box->setPlainText(text);
+    QAccessible::installUpdateHandler(told);
+}
+
 void set_mark_description(QWidget* control, const QString& words)
 {
     control->setProperty(Mark_Description, words);

@@ -49,6 +49,11 @@ void describe_control(QWidget* control, const QString& name, const QString& desc
 // text in words, then what its tooltip says.
 void read_whole_on_focus(QPlainTextEdit* box);
 
+// Sets the text of a box read whole without telling a screen reader of its caret and edits: a
+// screen reader that hears of a caret moved in a box after the focus came to it takes the
+// focus as told and reads nothing. It hears of the text when the focus comes (give_focus).
+void set_text_unheard(QPlainTextEdit* box, const QString& text);
+
 // Words that tell what the emphasis of an answer means; while they are not empty they are the
 // control's description instead of its tooltip.
 void set_mark_description(QWidget* control, const QString& words);

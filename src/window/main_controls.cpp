@@ -534,7 +534,7 @@ void set_box_text(QPlainTextEdit* box, const QString& text)
 {
     // The box's textChanged tells of what the student types, not of what the program shows.
     const QSignalBlocker shown_by_the_program(box);
-    box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    set_text_unheard(box, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void set_menu_item_enabled(QAction* item, bool enabled)

@@ -215,8 +215,26 @@ class Attempt:
         check(sum("Отговори с един избор" in line for line in lines) <= 1,
               f"question {position}: the group's name heard more than once: {lines}")
 
+    def tab_to(self, role, name=None, prefix=None, key="Tab", presses=40):
+        """Tab (or key) to the control as a listening student does: after each press, until the
+        screen reader has said the control the focus reached. A key pressed sooner makes the
+        screen reader skip the stop, as it should."""
+        for _ in range(presses):
+            here = self.reader.focus()
+            if here is not None and here.getRoleName() == role and \
+                    (name is None or here.name == name) and (prefix is None or here.name.startswith(prefix)):
+                return here
+            before = (atspi_run.describe(here), here.getIndexInParent() if here else -1)
+            since = self.ear.mark()
+            self.student.key(key)
+            moved = wait_for(f"the {key} key to move the focus", lambda: (
+                lambda node: node if node is not None and
+                (atspi_run.describe(node), node.getIndexInParent()) != before else None)(self.reader.focus()))
+            self.ear.wait(f"the stop {moved.name!r} heard", lambda lines: heard_in_order(moved.name, lines), since)
+        raise Failure(f"{presses} {key} presses never reached the {role} {name or prefix!r}")
+
     def press_button(self, name, key="Tab"):
-        self.student.tab_to("push button", name, key=key)
+        self.tab_to("push button", name, key=key)
         since = self.ear.mark()
         self.student.key("Return")
         return since
@@ -293,16 +311,16 @@ def evaluating(attempt):
     # The instructions on screen before registration, read whole when their box gets the focus.
     attempt.student.wait_focus("text", "Име, презиме, фамилия", what="the focus on the name box")
     since = attempt.ear.mark()
-    comment = attempt.student.tab_to("text", "Коментар", key="shift+Tab")
+    comment = attempt.tab_to("text", "Коментар", key="shift+Tab")
     attempt.ear.wait_words("the instructions", attempt.reader.text(comment), since)
-    attempt.student.tab_to("text", "Име, презиме, фамилия")
+    attempt.tab_to("text", "Име, презиме, фамилия")
     attempt.register()
     for position in range(1, 6):
         attempt.options_pass(position, choose=None if position == 2 else 1)
         if position == 1:
             # The time left, at the clock's Tab stop.
             since = attempt.ear.mark()
-            attempt.student.tab_to("label", prefix="Изминали")
+            attempt.tab_to("label", prefix="Изминали")
             attempt.ear.wait("the time left", lambda lines: any(
                 re.search(r"Изминали \d+ от 600 секунди, остават \d+", line) for line in lines), since)
         if position == 2:
