@@ -1,5 +1,7 @@
 #include "common/catalogue.h"
 
+#include "common/spoken_text.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -128,7 +130,7 @@ QString results_failure_text(const QString& results_file, const QString& reason)
 QString answer_name(int p, const QString& answer_text)
 {
     const QString name = QStringLiteral("Отговор %1").arg(p);
-    const QString text = answer_text.simplified();
+    const QString text = spoken_form(answer_text);
     return text.isEmpty() ? name : name + QStringLiteral(": ") + text;
 }
 
@@ -142,6 +144,19 @@ QString answer_mark_words(Answer_Mark mark)
     if (mark.removed)
         words << QStringLiteral("премахнат от помощта");
     return words.join(QStringLiteral(", "));
+}
+
+QString attempt_end_words(bool results_written)
+{
+    return results_written ? QStringLiteral("Тестът завърши. Резултатите са записани.")
+                           : QStringLiteral("Тестът завърши.");
+}
+
+QString grade_words(int percent, const QString& verbal_grade)
+{
+    return QStringLiteral("Процент успеваемост %1, оценка %2")
+        .arg(percent)
+        .arg(verbal_grade.trimmed());
 }
 
 } // namespace kvizbor

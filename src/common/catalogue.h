@@ -63,7 +63,7 @@ QString results_failure_text(const QString& results_file, const QString& reason)
 QString journal_set_aside_text(const QString& results_file, const QString& journal_file);
 
 // What a screen reader says of the answer at display position p (1 to 6): "Отговор 2", and with
-// the answer text shown, "Отговор 2: " and the text on one line.
+// the answer text shown, "Отговор 2: " and the text on one line, its signs in words.
 QString answer_name(int p, const QString& answer_text = {});
 
 // What the emphasis of an answer means, which the eye reads from bold and underline.
@@ -75,5 +75,11 @@ struct Answer_Mark {
 
 // The mark in words for a screen reader, "верен отговор" and so on; empty for an unmarked answer.
 QString answer_mark_words(Answer_Mark mark);
+
+// The current grade as a screen reader says it once "Оцени" shows it in the two boxes.
+QString grade_words(int percent, const QString& verbal_grade);
+
+// What a screen reader says as the attempt ends and the window closes.
+QString attempt_end_words(bool results_written);
 
 } // namespace kvizbor

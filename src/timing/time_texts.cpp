@@ -30,9 +30,20 @@ std::optional<Time_Label> time_label(const Test_Settings& settings, int Question
     const int limit = limit_seconds(per_question ? settings[setting::time_per_question_minutes]
                                                  : settings[setting::time_for_test_minutes]);
 
-    if (settings[setting::count_down] != 0)
-        return Time_Label{true, QStringLiteral(" T: %1 s ").arg(limit - Limit_Seconds)};
-    return Time_Label{false, QStringLiteral(" t: %1/%2 s ").arg(used).arg(limit)};
+    if (settings[setting::count_down] != 0) {
+        const int left = limit - Limit_Seconds;
+        return Time_Label{true, QStringLiteral(" T: %1 s ").arg(left),
+                          left > 0 ? QStringLiteral("Остават %1 секунди").arg(left)
+                                   : QStringLiteral("Времето изтече")};
+    }
+    QString spoken = QStringLiteral("Изминали %1").arg(used);
+    if (limit > 0)
+        spoken += QStringLiteral(" от %1 секунди, ").arg(limit) +
+                  (used < limit ? QStringLiteral("остават %1").arg(limit - used)
+                                : QStringLiteral("времето изтече"));
+    else
+        spoken += QStringLiteral(" секунди");
+    return Time_Label{false, QStringLiteral(" t: %1/%2 s ").arg(used).arg(limit), spoken};
 }
 
 int penalty_end(const Test_Settings& settings, int Max_Reached)

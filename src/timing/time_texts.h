@@ -26,6 +26,7 @@ std::int16_t Time_Limit_Seconds(const Test_Settings& settings);
 struct Time_Label {
     bool bordered = false; // the countdown form sits in a single-line border, sized to its text
     QString caption;       // " t: 35/300 s " or " T: 265 s "
+    QString spoken;        // the same for a screen reader, in words, with the time left
 };
 
 // Show_Time_Label's caption, after the second has been added to the question's seconds.

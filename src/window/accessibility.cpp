@@ -1,11 +1,14 @@
 #include "window/accessibility.h"
 
+#include "common/spoken_text.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace kvizbor {
 namespace {
@@ -132,28 +135,73 @@ QAccessibleInterface* window_interfaces(const QString& class_name, QObject* obje
 
 constexpr const char* Designed_Description = "designed_description";
 constexpr const char* Mark_Description = "mark_description";
+constexpr const char* Announcement = "announcement";
+constexpr const char* Reads_Whole = "reads_whole";
+constexpr const char* Spoken_Name = "spoken_name";
 
-// Keeps a control's accessible description in step with its tooltip, which the program changes
-// at run time; while the control has no tooltip, the description it was built with stands.
+// Keeps a control's accessible description in step with what it should say: words announced
+// while it has the focus, else the marks of its answer, else its tooltip, which the program
+// changes at run time, else the description it was built with. A box read whole puts its text
+// first. Every description has its signs in words.
 class Tooltip_Description final : public QObject {
 public:
     using QObject::QObject;
 
     static void refresh(QWidget* control)
     {
-        QString description = control->property(Mark_Description).toString();
+        QString description = control->property(Announcement).toString();
+        if (description.isEmpty())
+            description = control->property(Mark_Description).toString();
         if (description.isEmpty())
             description = control->toolTip().trimmed();
         if (description.isEmpty())
             description = control->property(Designed_Description).toString();
-        control->setAccessibleDescription(description);
+        if (control->property(Reads_Whole).toBool())
+            description = whole_text(control, description);
+        description = spoken_form(description);
+        if (description != control->accessibleDescription())
+            control->setAccessibleDescription(description);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ToolTipChange)
-            refresh(static_cast<QWidget*>(watched));
+        auto* control = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::ToolTipChange: refresh(control); break;
+        case QEvent::FocusIn:
+            take_spoken_name(control);
+            refresh(control);
+            break;
+        case QEvent::FocusOut:
+            if (!control->property(Announcement).toString().isEmpty()) {
+                control->setProperty(Announcement, QString());
+                refresh(control);
+            }
+            take_spoken_name(control);
+            break;
+        default: break;
+        }
         return false;
+    }
+
+private:
+    static void take_spoken_name(QWidget* control)
+    {
+        const QVariant name = control->property(Spoken_Name);
+        if (name.isValid())
+            control->setAccessibleName(name.toString());
+    }
+
+    // The box's text first, then what the box is for: the text is what the student reads.
+    static QString whole_text(const QWidget* control, const QString& about)
+    {
+        const QString text =
+            static_cast<const QPlainTextEdit*>(control)->toPlainText().simplified();
+        if (text.isEmpty())
+            return about;
+        if (about.isEmpty())
+            return text;
+        return text + QStringLiteral(" ") + about;
     }
 };
 
@@ -197,10 +245,44 @@ void describe_control(QWidget* control, const QString& name, const QString& desc
     control->installEventFilter(new Tooltip_Description(control));
 }
 
+void read_whole_on_focus(QPlainTextEdit* box)
+{
+    box->setProperty(Reads_Whole, true);
+    // The document's signal, which the program's own setting of the text does not block.
+    QObject::connect(box->document(), &QTextDocument::contentsChanged, box,
+                     [box] { Tooltip_Description::refresh(box); });
+}
+
+void set_text_unheard(QPlainTextEdit* box, const QString& text)
+{
+    if (!box->property(Reads_Whole).toBool()) {
+        box->setPlainText(text);
+        return;
+    }
+    const QAccessible::UpdateHandler told =
+        QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    box->setPlainText(text);
+    QAccessible::installUpdateHandler(told);
+}
+
 void set_mark_description(QWidget* control, const QString& words)
 {
     control->setProperty(Mark_Description, words);
     Tooltip_Description::refresh(control);
+}
+
+void announce(QWidget* control, const QString& words)
+{
+    control->setProperty(Announcement, words);
+    Tooltip_Description::refresh(control);
+    give_focus(control);
+}
+
+void set_spoken_name(QWidget* control, const QString& name)
+{
+    control->setProperty(Spoken_Name, name);
+    if (!control->hasFocus())
+        control->setAccessibleName(name);
 }
 
 void click_on_enter(QPushButton* button)

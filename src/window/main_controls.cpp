@@ -423,6 +423,8 @@ void build_accessibility(Main_Controls& c)
     }
     describe(c.Text_otg[7], QStringLiteral("Коментар"),
              QStringLiteral("Указания, обяснения и полето за Вашата аргументация"));
+    read_whole_on_focus(c.Text_otg[0]);
+    read_whole_on_focus(c.Text_otg[7]);
     describe(c.Frame[1], QStringLiteral("Отговори с един избор"),
              QStringLiteral("Кръгчетата за избор на верния отговор"));
     describe(c.Frame[2], QStringLiteral("Отговори с няколко избора"),
@@ -436,14 +438,15 @@ void build_accessibility(Main_Controls& c)
     describe(c.cmdTest[5], QStringLiteral("Премахни грешен отговор"), {});
 
     describe(c.Text_Dru[0], QStringLiteral("Име, презиме, фамилия"), {});
-    describe(c.Text_Dru[1], QStringLiteral("№ въпрос"), {});
+    describe(c.Text_Dru[1], QStringLiteral("Номер на въпроса"), {});
     describe(c.Text_Dru[2], QStringLiteral("Процент успеваемост"), {});
     describe(c.Text_Dru[3], QStringLiteral("Оценка"), {});
     describe(c.Text_Dru[4], QStringLiteral("Указание"),
              QStringLiteral("Какво трябва да въведете и колко време остава да изчакате"));
     // On Linux a combo box reads out its text as its name; its line edit, which takes the
     // focus, carries the name and the tooltip.
-    const std::array<QString, 2> combo_names = {QStringLiteral("№ в клас"), QStringLiteral("Клас")};
+    const std::array<QString, 2> combo_names = {QStringLiteral("Номер в клас"),
+                                                QStringLiteral("Клас")};
     for (std::size_t i = 0; i < combo_names.size(); ++i) {
         describe(c.klas[i], combo_names[i], {});
         describe(c.klas[i]->lineEdit(), combo_names[i], c.klas[i]->toolTip().trimmed());
@@ -479,16 +482,21 @@ void build_accessibility(Main_Controls& c)
 }
 
 // The Tab key walks the window as it is read: row by row from the top, each row from the left.
-// A control that is hidden or disabled at the moment is skipped by Qt itself.
+// A control that is hidden or disabled at the moment is skipped by Qt itself. An option is one
+// stop: its button carries the answer's text, so the answer box is left to the mouse. The
+// clock is a stop, where a screen reader reads the time.
 void set_tab_order(const Main_Controls& c)
 {
     std::vector<QWidget*> order = {c.Text_otg[0]};
-    for (int i = 1; i <= 6; ++i)
-        order.insert(order.end(), {c.Otgowor_E[i], c.Otgowor_M[i], c.Text_otg[i]});
-    order.insert(order.end(),
-                 {c.HScroll_T, c.VScroll_T, c.Text_otg[7], c.cmdTest[3], c.cmdTest[4],
-                  c.Text_Dru[1], c.Text_Dru[2], c.Text_Dru[3], c.cmdTest[2], c.cmdTest[1],
-                  c.Text_Dru[0], c.klas[0], c.klas[1], c.cmdTest[0], c.cmdTest[5], c.Text_Dru[4]});
+    for (int i = 1; i <= 6; ++i) {
+        order.insert(order.end(), {c.Otgowor_E[i], c.Otgowor_M[i]});
+        c.Text_otg[i]->setFocusPolicy(Qt::ClickFocus);
+    }
+    c.Label1[0]->setFocusPolicy(Qt::TabFocus);
+    order.insert(order.end(), {c.HScroll_T, c.VScroll_T, c.Text_otg[7], c.cmdTest[3], c.cmdTest[4],
+                               c.Text_Dru[1], c.Text_Dru[2], c.Text_Dru[3], c.cmdTest[2],
+                               c.cmdTest[1], c.Text_Dru[0], c.klas[0], c.klas[1], c.cmdTest[0],
+                               c.cmdTest[5], c.Text_Dru[4], c.Label1[0]});
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // In a text box Tab moves on instead of typing a tab, which would also split a results column.
@@ -526,7 +534,7 @@ void set_box_text(QPlainTextEdit* box, const QString& text)
 {
     // The box's textChanged tells of what the student types, not of what the program shows.
     const QSignalBlocker shown_by_the_program(box);
-    box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    set_text_unheard(box, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void set_menu_item_enabled(QAction* item, bool enabled)

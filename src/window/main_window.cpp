@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "common/test_limits.h"
+#include "window/accessibility.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -151,6 +152,15 @@ QString Test_Nach::real_path(const QString& test_path) const
 
 void Test_Nach::end_program(int status)
 {
+    if (status == 0) {
+        // The window goes away without a word of its own: a screen reader, taken to the
+        // question counter, says why.
+        QWidget* counter =
+            c_.Text_Dru[1]->hasFocus() ? static_cast<QWidget*>(c_.Text_otg[0]) : c_.Text_Dru[1];
+        const bool written = state_.settings[setting::results_output] > 0 &&
+                             state_.counters.Current_Question != 0 && !state_.results_lost;
+        announce(counter, attempt_end_words(written));
+    }
     ended_ = true;
     c_.Timer1->stop();
     c_.Timer2->stop();

@@ -1,11 +1,14 @@
 #include "window/real_services.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,42 @@ public:
 private:
     QPointer<QWidget> focus_;
 };
+
+// How long a screen reader is given to read the window's last words before it goes away.
+constexpr int Last_Words_Ms = 2000;
+
+// Refuses every key, click and close request: the attempt is over and written.
+class Input_Refusal final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close: return true;
+        default: return false;
+        }
+    }
+};
+
+// A screen reader asks the window what it reads only after the window's handler returns: the
+// window stays, answering it but refusing input, for a moment before the program ends.
+void let_screen_reader_finish()
+{
+    if (!QAccessible::isActive() || !qApp)
+        return;
+    Input_Refusal refusal;
+    qApp->installEventFilter(&refusal);
+    QEventLoop wait;
+    QTimer::singleShot(Last_Words_Ms, &wait, &QEventLoop::quit);
+    wait.exec();
+}
 
 } // namespace
 
@@ -63,6 +102,7 @@ QAction* Real_Popup_Service::popup(QMenu& menu, QPoint pos)
 
 void Real_End_Service::end(int status)
 {
+    let_screen_reader_finish();
     std::fflush(nullptr);
     std::exit(status);
 }

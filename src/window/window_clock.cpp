@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "timing/time_texts.h"
+#include "window/accessibility.h"
 #include "window/main_window.h"
 
 #include <QPainter>
@@ -186,6 +187,7 @@ void Test_Nach::Show_Time_Label()
     QLabel* time = c_.Label1[0];
     time->setFrameStyle(label->bordered ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
     time->setText(label->caption);
+    set_spoken_name(time, label->spoken);
     if (label->bordered)
         time->adjustSize();
 }

@@ -38,6 +38,7 @@ void Test_Nach::Explain_Question()
         state_.Help_Status[q][4] = u'2';
 
     QPlainTextEdit* comment = c_.Text_otg[7];
+    give_focus(comment); // before its text: the explanation is the student's next reading
     QString text = box_text(comment);
     if (state_.Argument_Flag != 0) {
         bank_.set_argument(q, text);
@@ -71,7 +72,6 @@ void Test_Nach::Explain_Question()
 
     if (state_.settings[setting::explanations] > 0)
         Mark_Answers(1);
-    give_focus(comment); // the explanation is the student's next reading
 }
 
 void Test_Nach::Mark_Answers(std::uint8_t mode)

@@ -2,6 +2,7 @@
 
 #include "attempt/answers.h"
 #include "grading/grading.h"
+#include "window/accessibility.h"
 
 namespace kvizbor {
 
@@ -33,6 +34,10 @@ void Test_Nach::Grade_Attempt(std::uint8_t Silent)
     if (!outcome->compulsory_reached && Silent == 0)
         Greska_Otgowor1(25);
     if (outcome->compulsory_reached) {
+        // The student who asked is taken to the percentage and hears the grade with it.
+        if (Silent == 0)
+            announce(c_.Text_Dru[2],
+                     grade_words(n.Percent_Correct, verbal_grade(state_.scale, n.Percent_Correct)));
         c_.Text_Dru[2]->setText(percent_box_text(n.Percent_Correct));
         Show_Verbal_Grade();
     }

@@ -9,8 +9,8 @@ namespace {
 // A view the student asked for: the focus goes with it, so a screen reader reads it.
 void show_in_comment_box(QPlainTextEdit* comment, const QString& text)
 {
-    set_box_text(comment, text);
     give_focus(comment);
+    set_box_text(comment, text);
 }
 
 } // namespace

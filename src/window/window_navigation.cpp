@@ -66,6 +66,7 @@ void Test_Nach::Next_Question()
         ++n.Current_Position;
     n.Max_Reached = std::max(n.Max_Reached, n.Current_Position);
 
+    give_focus(c_.Text_otg[0]); // before its text: a screen reader reads the new question whole
     Show_Question();
     Restore_Marks();
     Show_Question_Picture();
@@ -87,7 +88,6 @@ void Test_Nach::Next_Question()
     if (n.Max_Reached > 1)
         Reset_Time_Column();
     c_.cmdTest[5]->setEnabled(true);
-    give_focus(c_.Text_otg[0]); // a screen reader reads the new question
 }
 
 void Test_Nach::Previous_Question()
@@ -103,6 +103,7 @@ void Test_Nach::Previous_Question()
         c_.Text_otg[7]->setReadOnly(false);
     }
     if (s[setting::allow_going_back] > 0) {
+        give_focus(c_.Text_otg[0]);
         Clear_Score_Display();
         if (n.Current_Position > 1)
             --n.Current_Position;
@@ -119,7 +120,6 @@ void Test_Nach::Previous_Question()
     Update_Help_Menus();
     if (s[setting::time_per_question_minutes] > 0)
         state_.Limit_Seconds = 0;
-    give_focus(c_.Text_otg[0]);
 }
 
 void Test_Nach::Clear_Score_Display()

@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 import x_session
-from x_session import Failure, Work_Folder, bank_answers, bank_key
+from x_session import Failure, Work_Folder, bank_answers, bank_key, spoken
 
 TEST_ID = "ZX_TEMA5"
 SETTINGS = """\
@@ -230,7 +230,7 @@ def register(student, reader):
     name_box = student.wait_focus("text", "Име, презиме, фамилия", what="the focus on the name box at start-up")
     student.type(NAME)
     wait_for("the typed name", lambda: reader.text(name_box) == NAME)
-    for combo_name in ("№ в клас", "Клас"):
+    for combo_name in ("Номер в клас", "Клас"):
         student.key("Tab")
         # The focus is on the combo box and on its line, which takes the typing.
         combo = wait_for(f"the focus on the combo box {combo_name!r}", lambda: next(
@@ -253,7 +253,7 @@ def check_names(reader, role, answers, group):
     group of their kind, beside an answer text box of the same name."""
     controls = [reader.must_find(role, prefix=f"Отговор {p}:") for p in range(1, len(answers) + 1)]
     for p, (control, text) in enumerate(zip(controls, answers), start=1):
-        wanted = f"Отговор {p}: {text}"
+        wanted = f"Отговор {p}: {spoken(text)}"
         try:
             wait_for(f"the {role} {p} named {wanted!r}", lambda: control.name == wanted)
         except Failure as failure:

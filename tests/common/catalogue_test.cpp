@@ -87,8 +87,9 @@ TEST(common_catalogue, a_screen_reader_hears_an_answer_on_one_line)
     const std::pair<QString, QString> cases[] = {
         {{}, QStringLiteral("Отговор 3")},
         {QStringLiteral(" "), QStringLiteral("Отговор 3")}, // a blank answer names its number only
-        {QStringLiteral("  A v B "), QStringLiteral("Отговор 3: A v B")},
-        {QStringLiteral("A\r\nv  B"), QStringLiteral("Отговор 3: A v B")},
+        {QStringLiteral("  A v B "), QStringLiteral("Отговор 3: A или B")},
+        {QStringLiteral("A\r\nv  B"), QStringLiteral("Отговор 3: A или B")},
+        {QStringLiteral("!A ^ B"), QStringLiteral("Отговор 3: не A и B")},
     };
     for (const auto& [text, name] : cases)
         EXPECT_EQ(answer_name(3, text), name) << text.toStdString();
@@ -100,4 +101,10 @@ TEST(common_catalogue, marks_in_words_name_every_meaning_of_the_emphasis)
     EXPECT_EQ(answer_mark_words({true, false, false}), QStringLiteral("верен отговор"));
     EXPECT_EQ(answer_mark_words({false, true, true}),
               QStringLiteral("грешно избран, премахнат от помощта"));
+}
+
+TEST(common_catalogue, the_grade_is_said_with_its_percentage)
+{
+    EXPECT_EQ(grade_words(76, QStringLiteral(" Добър (4.00) ")),
+              QStringLiteral("Процент успеваемост 76, оценка Добър (4.00)"));
 }

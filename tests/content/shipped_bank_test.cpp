@@ -5,6 +5,7 @@
 
 #include "support/qstring_printer.h"
 
+#include "common/catalogue.h"
 #include "content/question_bank.h"
 #include "content/shipped_bank.h"
 
@@ -338,4 +339,29 @@ TEST(content_shipped, expression_evaluator_reads_the_notation)
             << QString::fromUtf16(row.text).toStdString();
     for (const char16_t* broken : {u"A v", u"(A ^ B", u"A B", u"a ^ b", u""})
         EXPECT_FALSE(Boolean_Expression::parse(broken)) << QString::fromUtf16(broken).toStdString();
+}
+
+// What a listener tells apart: the speech at its usual punctuation level says brackets,
+// relations and "+", but drops "!", ",", ".", "?", "…" and the apostrophe, and does not tell
+// capitals from small letters.
+QString heard(const QString& spoken)
+{
+    static const QRegularExpression dropped(QStringLiteral("[!,.?…']"));
+    return QString(spoken).remove(dropped).simplified().toLower();
+}
+
+TEST(content_shipped, no_two_options_of_a_question_are_heard_alike)
+{
+    // The shown texts themselves would be heard alike: question 3's "A v B v C" and
+    // "!A v !B v !C", for one.
+    EXPECT_EQ(heard(option(3, 1)), heard(option(3, 3)));
+    for (int q = 1; q <= Questions; ++q) {
+        std::set<QString> names;
+        for (int k = 1; k <= 4; ++k) {
+            const QString name = heard(answer_name(1, option(q, k)));
+            EXPECT_TRUE(names.insert(name).second)
+                << "question " << q << " option " << k
+                << " is heard as another: " << name.toStdString();
+        }
+    }
 }

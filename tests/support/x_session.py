@@ -80,3 +80,13 @@ def bank_answers(bank, q):
     after the first, which is empty."""
     part = question_text(bank, q).split("[Distrak]\n", 1)[1].split("\n[", 1)[0]
     return [row[1:] for row in part.split("\n") if row.startswith("|")][1:7]
+
+
+def spoken(text):
+    """What the program gives a screen reader for a shown text: the logical signs and "№" in
+    words ("!A v B" is "не A или B"), on one line."""
+    text = re.sub(r"[!¬](?=[\w(])", " не ", text)
+    text = re.sub(r"[\^&∧]", " и ", text)
+    text = re.sub(r"(?<!\w)v(?!\w)|∨", " или ", text)
+    text = text.replace("№", " номер ")
+    return " ".join(text.split())

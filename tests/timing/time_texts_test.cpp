@@ -35,17 +35,43 @@ TEST(timing_texts, time_label)
         int Question_Seconds, Limit_Seconds;
         const char* caption; // nullptr: the label is not refreshed
         bool bordered;
+        const char* spoken;
     };
     const Case cases[] = {
-        {{{9, 1}, {33, 5}}, 35, 99, " t: 35/300 s ", false},
-        {{{9, 1}, {33, 5}}, 320, 320, " t: 320/300 s ", false}, // no offer: counts on
-        {{{9, 1}, {34, 20}}, 7, 35, " t: 35/1200 s ", false},
-        {{{9, 1}, {33, 5}, {34, 20}}, 40, 70, " t: 40/300 s ", false}, // the question's own
-        {{{9, 1}}, 7, 35, " t: 35/0 s ", false},
-        {{{9, 1}, {14, 1}, {33, 5}}, 35, 35, " T: 265 s ", true},
-        {{{9, 1}, {14, -1}, {33, 5}}, 35, 320, " T: -20 s ", true},
-        {{{9, 2}, {14, 1}, {34, 600}}, 0, 60, " T: 32700 s ", true}, // the held limit
-        {{{9, 0}, {33, 5}}, 35, 35, nullptr, false},
+        {{{9, 1}, {33, 5}},
+         35,
+         99,
+         " t: 35/300 s ",
+         false,
+         "Изминали 35 от 300 секунди, остават 265"},
+        {{{9, 1}, {33, 5}},
+         320,
+         320,
+         " t: 320/300 s ",
+         false, // no offer: counts on
+         "Изминали 320 от 300 секунди, времето изтече"},
+        {{{9, 1}, {34, 20}},
+         7,
+         35,
+         " t: 35/1200 s ",
+         false,
+         "Изминали 35 от 1200 секунди, остават 1165"},
+        {{{9, 1}, {33, 5}, {34, 20}},
+         40,
+         70,
+         " t: 40/300 s ",
+         false, // the question's own
+         "Изминали 40 от 300 секунди, остават 260"},
+        {{{9, 1}}, 7, 35, " t: 35/0 s ", false, "Изминали 35 секунди"},
+        {{{9, 1}, {14, 1}, {33, 5}}, 35, 35, " T: 265 s ", true, "Остават 265 секунди"},
+        {{{9, 1}, {14, -1}, {33, 5}}, 35, 320, " T: -20 s ", true, "Времето изтече"},
+        {{{9, 2}, {14, 1}, {34, 600}},
+         0,
+         60,
+         " T: 32700 s ",
+         true, // the held limit
+         "Остават 32700 секунди"},
+        {{{9, 0}, {33, 5}}, 35, 35, nullptr, false, nullptr},
     };
     for (const Case& c : cases) {
         const auto label = time_label(with(c.settings), c.Question_Seconds, c.Limit_Seconds);
@@ -53,6 +79,7 @@ TEST(timing_texts, time_label)
         if (label) {
             EXPECT_EQ(label->caption, QString::fromLatin1(c.caption));
             EXPECT_EQ(label->bordered, c.bordered) << c.caption;
+            EXPECT_EQ(label->spoken, QString::fromUtf8(c.spoken)) << c.caption;
         }
     }
 }

@@ -102,18 +102,19 @@ TEST_F(access_window, every_designed_control_has_a_name_and_a_description)
     const std::vector<std::pair<QWidget*, QString>> names = {
         {c.Text_otg[0], QStringLiteral("Въпрос")},
         // An answer is named by the text it shows; its option button and check box the same.
-        {c.Text_otg[1], QStringLiteral("Отговор 1: A v (A ^ B) < A ^ (A v B)")},
+        // The signs are said in words: the speech drops "!" and spells "^" as a symbol.
+        {c.Text_otg[1], QStringLiteral("Отговор 1: A или (A и B) < A и (A или B)")},
         {c.Text_otg[4], QStringLiteral("Отговор 4: Зависи от стойностите на A и B")},
-        {c.Otgowor_E[2], QStringLiteral("Отговор 2: A v (A ^ B) = A ^ (A v B)")},
+        {c.Otgowor_E[2], QStringLiteral("Отговор 2: A или (A и B) = A и (A или B)")},
         {c.Otgowor_M[3],
-         QStringLiteral("Отговор 3: A v (A ^ B) > A ^ (A v B)")}, // not its hidden caption "Check1"
+         QStringLiteral("Отговор 3: A или (A и B) > A и (A или B)")}, // not its hidden "Check1"
         {c.cmdTest[0], QStringLiteral("Помощ")},
         {c.cmdTest[1], QStringLiteral("Оцени")},
         {c.cmdTest[4], QStringLiteral("Следващ въпрос")},
         {c.Text_Dru[0], QStringLiteral("Име, презиме, фамилия")},
-        {c.klas[0]->lineEdit(), QStringLiteral("№ в клас")},
+        {c.klas[0]->lineEdit(), QStringLiteral("Номер в клас")},
         {c.klas[1]->lineEdit(), QStringLiteral("Клас")},
-        {c.Label1[0], c.Label1[0]->text()},
+        {c.Label1[0], QStringLiteral("Изминали 1 секунди")}, // the clock's " t: 1/0 s "
     };
     for (const auto& [control, name] : names)
         EXPECT_EQ(accessible_text(control, QAccessible::Name), name)
@@ -128,19 +129,27 @@ TEST_F(access_window, descriptions_follow_the_tooltips_the_program_sets)
     EXPECT_EQ(accessible_text(c.Text_otg[0], QAccessible::Description),
               QStringLiteral("Текстът на задавания въпрос"));
     EXPECT_EQ(accessible_text(c.cmdTest[0], QAccessible::Description),
-              QStringLiteral("Едва след въвеждане на данни за име, № в клас и клас ще стартира "
-                             "задаването на въпроси!"));
+              QStringLiteral("Едва след въвеждане на данни за име, номер в клас и клас ще "
+                             "стартира задаването на въпроси!"));
 
+    // The question box, which has the focus now, reads the whole question in words first.
     register_student();
+    const auto question = [&c] { return accessible_text(c.Text_otg[0], QAccessible::Description); };
+    EXPECT_TRUE(question().startsWith(
+        QStringLiteral("1. Сравнете стойностите на изразите A или (A и B) и A и (A или B) ")))
+        << question().toStdString();
     EXPECT_TRUE(
-        accessible_text(c.Text_otg[0], QAccessible::Description)
-            .startsWith(QStringLiteral("Относителната тежест на въпроса при оценяване е ")));
+        question().endsWith(QStringLiteral("Относителната тежест на въпроса при оценяване е 1")))
+        << question().toStdString();
     EXPECT_EQ(accessible_text(c.cmdTest[0], QAccessible::Description),
               QStringLiteral("Ще покаже допълнително обяснение (ако е въведено такова)"));
 
     c.Text_otg[0]->setToolTip(QString());
-    EXPECT_EQ(accessible_text(c.Text_otg[0], QAccessible::Description),
-              QStringLiteral("Текстът на задавания въпрос"));
+    c.cmdTest[4]->setFocus(Qt::OtherFocusReason);
+    c.Text_otg[0]->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(question().endsWith(
+        QStringLiteral("за всички стойности на A и B? Текстът на задавания въпрос")))
+        << question().toStdString();
 }
 
 TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
@@ -167,6 +176,14 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
         EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()), tab_stops());
         EXPECT_EQ(std::set<QWidget*>(walk.begin(), walk.end()).size(), walk.size())
             << "a control is reached twice";
+        // An option is one stop, its button: the answer box with the same text is not one.
+        const Main_Controls& c = window->controls();
+        for (int p = 1; p <= 4 && k.registered; ++p) {
+            QWidget* option =
+                k.single_answer_buttons ? static_cast<QWidget*>(c.Otgowor_E[p]) : c.Otgowor_M[p];
+            EXPECT_EQ(std::count(walk.begin(), walk.end(), option), 1) << p;
+            EXPECT_EQ(std::count(walk.begin(), walk.end(), c.Text_otg[p]), 0) << p;
+        }
         for (std::size_t i = 1; i < walk.size(); ++i) {
             EXPECT_TRUE(reads_after(on_client(walk[i - 1]), on_client(walk[i])))
                 << walk[i - 1]->objectName().toStdString() << " then "

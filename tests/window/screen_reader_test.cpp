@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 using namespace kvizbor;
 using namespace kvizbor::testing;
 
@@ -114,16 +117,17 @@ TEST_F(screen_reader, every_question_names_its_answers_by_their_texts)
     c().Otgowor_E[2]->click();
     c().cmdTest[4]->click();
     ASSERT_EQ(window->state().counters.Current_Position, 2);
-    // The numbering prefix (" C.  ") stays in the box; the name carries the number in words.
+    // The numbering prefix (" C.  ") stays in the box; the name carries the number, and the
+    // signs, in words.
     for (QWidget* control :
          {static_cast<QWidget*>(c().Otgowor_E[3]), static_cast<QWidget*>(c().Otgowor_M[3]),
           static_cast<QWidget*>(c().Text_otg[3])})
-        EXPECT_EQ(access(control)->text(QAccessible::Name), QStringLiteral("Отговор 3: A v B"))
+        EXPECT_EQ(access(control)->text(QAccessible::Name), QStringLiteral("Отговор 3: A или B"))
             << control->objectName().toStdString();
 
     c().cmdTest[3]->click();
     EXPECT_EQ(access(c().Otgowor_E[3])->text(QAccessible::Name),
-              QStringLiteral("Отговор 3: A v (A ^ B) > A ^ (A v B)"));
+              QStringLiteral("Отговор 3: A или (A и B) > A и (A или B)"));
 }
 
 TEST_F(screen_reader, explanation_and_aid_marks_are_told_in_words_until_the_next_question)
@@ -232,7 +236,7 @@ TEST_F(screen_reader, combo_boxes_keep_their_names_once_a_value_is_picked)
 {
     write_config({});
     start();
-    const std::array<QString, 2> names = {QStringLiteral("№ в клас"), QStringLiteral("Клас")};
+    const std::array<QString, 2> names = {QStringLiteral("Номер в клас"), QStringLiteral("Клас")};
     for (std::size_t i = 0; i < names.size(); ++i) {
         QComboBox* combo = c().klas[i];
         combo->setCurrentIndex(4);
@@ -248,4 +252,118 @@ TEST_F(screen_reader, combo_boxes_keep_their_names_once_a_value_is_picked)
         EXPECT_EQ(combo_access->text(QAccessible::Name), names[i]);
         EXPECT_EQ(combo_access->text(QAccessible::Value), QStringLiteral("8"));
     }
+}
+
+namespace {
+
+// The text a box held when the focus reached it. A screen reader told of a caret moved in a box
+// before the focus reached it takes the focus as told already and reads nothing: the focus has
+// to come while the box still holds its old text.
+class Text_At_Focus final : public QObject {
+public:
+    explicit Text_At_Focus(QPlainTextEdit* box) : box_(box) { box->installEventFilter(this); }
+    ~Text_At_Focus() override { box_->removeEventFilter(this); }
+    Text_At_Focus(const Text_At_Focus&) = delete;
+    Text_At_Focus& operator=(const Text_At_Focus&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            text = box_->toPlainText();
+        return false;
+    }
+    std::optional<QString> text;
+
+private:
+    QPlainTextEdit* box_;
+};
+
+} // namespace
+
+TEST_F(screen_reader, a_new_question_is_read_whole_with_the_focus_that_comes_before_it)
+{
+    write_config({{2, 1}, {4, 1}, {11, 1}, {21, 1}});
+    start();
+    window->activateWindow(); // the focus and its events belong to the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPlainTextEdit* question = c().Text_otg[0];
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QPlainTextEdit* box;
+        const char* heard; // the start of the box's description: its whole text in words
+    };
+    const std::vector<Step> steps = {
+        {"registration", [this] { register_student(); }, question,
+         "1. Сравнете стойностите на изразите A или (A и B) и A и (A или B) "},
+        {"next",
+         [this] {
+             c().Otgowor_E[1]->click();
+             window->cmdTest_Click(4);
+         },
+         question,
+         "2. Минимизирайте израза A или ((A или B) и (A или не B)). Относителната тежест"},
+        {"previous", [this] { window->cmdTest_Click(3); }, question, "1. Сравнете "},
+        {"explanation",
+         [this] {
+             c().Otgowor_E[2]->click();
+             window->cmdTest_Click(2);
+         },
+         c().Text_otg[7], "Верен отговор: A или (A и B) = A и (A или B)"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        c().cmdTest[4]->setFocus(Qt::OtherFocusReason); // where the student pressed
+        const QString before = step.box->toPlainText();
+        const Text_At_Focus at_focus(step.box);
+        step.act();
+        EXPECT_EQ(window->focusWidget(), step.box);
+        EXPECT_EQ(at_focus.text, before) << "the focus came after the text";
+        EXPECT_NE(step.box->toPlainText(), before);
+        const QString heard = description(step.box).simplified();
+        EXPECT_TRUE(heard.startsWith(QString::fromUtf8(step.heard))) << heard.toStdString();
+    }
+}
+
+TEST_F(screen_reader, the_grade_the_time_left_and_the_end_are_said_where_the_focus_goes)
+{
+    // Five compulsory questions, the whole test in ten minutes with the clock shown.
+    write_config({{3, 1}, {8, 1}, {9, 1}, {21, 1}, {31, 5}, {34, 10}, {36, 1}});
+    start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    register_student();
+    for (int position = 1; position <= 5; ++position) {
+        c().Otgowor_E[2]->click();
+        if (position < 5)
+            window->cmdTest_Click(4);
+    }
+
+    // "Оцени" takes the student to the percentage, which tells the grade with it.
+    c().cmdTest[1]->setFocus(Qt::OtherFocusReason);
+    window->cmdTest_Click(1);
+    EXPECT_EQ(window->focusWidget(), c().Text_Dru[2]);
+    EXPECT_EQ(description(c().Text_Dru[2]),
+              grade_words(window->state().counters.Percent_Correct, c().Text_Dru[3]->text()));
+
+    // The clock is a stop whose name is the time in words, kept while the student is on it.
+    QLabel* time = c().Label1[0];
+    window->Timer1_Timer();
+    EXPECT_TRUE(time->focusPolicy() & Qt::TabFocus);
+    time->setFocus(Qt::OtherFocusReason);
+    const QString heard = access(time)->text(QAccessible::Name);
+    EXPECT_TRUE(heard.startsWith(QStringLiteral("Изминали "))) << heard.toStdString();
+    EXPECT_TRUE(heard.contains(QStringLiteral(" от 600 секунди, остават "))) << heard.toStdString();
+    window->Timer1_Timer();
+    EXPECT_EQ(access(time)->text(QAccessible::Name), heard);
+    EXPECT_EQ(description(c().Text_Dru[2]), c().Text_Dru[2]->toolTip().trimmed())
+        << "the grade is said once, while the focus is on it";
+    c().Text_Dru[2]->setFocus(Qt::OtherFocusReason);
+    EXPECT_NE(access(time)->text(QAccessible::Name), heard);
+
+    // The compulsory number reached, "next" ends the attempt: the end is said on the counter.
+    window->cmdTest_Click(4);
+    ASSERT_EQ(end.status, 0);
+    EXPECT_EQ(window->focusWidget(), c().Text_Dru[1]);
+    EXPECT_EQ(description(c().Text_Dru[1]), attempt_end_words(true));
 }
