@@ -14,8 +14,11 @@ ratio against it (medians of several runs). bench/run.sh builds the programs and
 
   --profile   instead of timing: each start-up once under valgrind --tool=callgrind, whose
               instruction counts hold under any load, and where they go, step by step
+  --load      the handlers only, under full load: a CPU burner on every processor and a writer
+              that keeps the disk's cache busy, as a build does; prints the median and the 95th
+              percentile of single calls against each budget
 
-usage: bench.py --build DIR [--runs N] [--repetitions N] [--profile]
+usage: bench.py --build DIR [--runs N] [--repetitions N] [--profile | --load]
 """
 import argparse
 import json
@@ -31,6 +34,7 @@ SCREEN = {"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "heig
                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 HANDLER_TARGET_US = 2000.0
 FRAME_US = 16000.0
+RECORDS_UNDER_LOAD_US = 10000.0  # four syncs on a loaded disk
 FAIR_LIMIT = 1.1
 
 
@@ -147,7 +151,8 @@ def profile(options, environment):
 def handlers(options, environment):
     program = os.path.join(options.build, "bench", "kvizbor-bench-handlers")
     run = subprocess.run([program, f"--benchmark_repetitions={options.repetitions}",
-                          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+                          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"]
+                         + options.handler_arguments,
                          cwd=options.work, env=environment, capture_output=True, check=True)
     medians = {}
     for entry in json.loads(run.stdout)["benchmarks"]:
@@ -157,6 +162,65 @@ def handlers(options, environment):
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[entry["time_unit"]]
             medians[entry["run_name"].split("/iterations")[0]] = entry["real_time"] * scale
     return medians
+
+
+# The other work of a loaded machine besides the burners: files written and deleted again, as a
+# build does, so that the kernel writes its cache back while the handlers sync.
+OTHER_WORK = """
+import os, sys, time
+block = os.urandom(1 << 20)
+while True:
+    for n in range(8):
+        with open(os.path.join(sys.argv[1], f"other.{n}"), "wb") as f:
+            f.write(block)
+    for n in range(8):
+        os.remove(os.path.join(sys.argv[1], f"other.{n}"))
+    time.sleep(0.05)
+"""
+
+
+def percentile(values, fraction):
+    """The nearest-rank percentile of values."""
+    ordered = sorted(values)
+    return ordered[max(0, min(len(ordered) - 1, round(fraction * len(ordered)) - 1))]
+
+
+def under_load(options, environment):
+    calls = os.path.join(options.work, "calls.txt")
+    if os.path.exists(calls):
+        os.remove(calls)
+    other = os.path.join(options.work, "other-work")
+    os.makedirs(other, exist_ok=True)
+    load = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            for _ in range(len(os.sched_getaffinity(0)))]
+    load.append(subprocess.Popen([sys.executable, "-c", OTHER_WORK, other]))
+    try:
+        time.sleep(5)  # the load average climbs
+        before = os.getloadavg()[0]
+        handlers(options, dict(environment, KVIZBOR_BENCH_CALLS=calls))
+        after = os.getloadavg()[0]
+    finally:
+        for process in load:
+            process.kill()
+            process.wait()
+    times = {}
+    with open(calls) as lines:
+        for line in lines:
+            name, microseconds = line.split()
+            times.setdefault(name, []).append(float(microseconds))
+    budgets = [("Resize", HANDLER_TARGET_US), ("Timer1_Timer", HANDLER_TARGET_US),
+               ("Next_Question/picture:0", HANDLER_TARGET_US),
+               ("Next_Question/picture:1", HANDLER_TARGET_US), ("Penalty_Flash", FRAME_US),
+               ("Write_Results_Records", RECORDS_UNDER_LOAD_US), ("Append_And_Sync", None)]
+    print(f"under full load ({len(load) - 1} burners and a writer; load average {before:.1f} to {after:.1f}): "
+          f"single calls of {options.repetitions} repetitions, times in µs")
+    print(f"{'handler':26} {'calls':>6} {'median':>9} {'p95':>9} {'worst':>9} {'budget':>9}  p95 < budget")
+    for name, budget in budgets:
+        values = times[name]
+        p95 = percentile(values, 0.95)
+        verdict = "" if budget is None else ("holds" if p95 < budget else "DOES NOT HOLD")
+        print(f"{name:26} {len(values):6} {statistics.median(values):9.1f} {p95:9.1f} {max(values):9.1f} "
+              f"{budget or 0:9.0f}  {verdict}")
 
 
 def machine():
@@ -175,6 +239,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
     parser.add_argument("--repetitions", type=int, default=9, help="repetitions of each handler benchmark")
     parser.add_argument("--profile", action="store_true", help="count instructions of the start-ups instead")
+    parser.add_argument("--load", action="store_true", help="the handlers under full load, p95 of single calls")
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     options.source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -188,6 +253,10 @@ def main():
     print(f"machine: {machine()}; offscreen screen 1920 x 1080 at 96 dpi")
     if options.profile:
         return profile(options, environment)
+    # Under load every call counts, so the timed ones are not thinned out by aggregates.
+    options.handler_arguments = ["--benchmark_filter=^(Resize|Timer1|Next|Penalty|Write|Append)"] if options.load else []
+    if options.load:
+        return under_load(options, environment)
     startup_us, peak_kib = start_up(options, environment)
     medians = handlers(options, environment)
     budget = (FAIR_LIMIT - 1) * startup_us["fair"]
