@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -225,6 +226,9 @@ void Penalty_Flash(benchmark::State& state)
         while (counters.Max_Reached % 5 != 0)
             window->answer_and_move();
         QApplication::processEvents();
+        // Ticks are a second apart, and a fast student still takes a while over five
+        // questions: a quarter of a second is what the window has at least to make its flash.
+        QThread::msleep(250);
         calls.time([&] { (*window)->Timer1_Timer(); });
         if (counters.Penalty_Start != (*window)->state().Test_Seconds)
             state.SkipWithError("no penalty delay began in the timed tick");

@@ -19,6 +19,8 @@ namespace kvizbor {
 // Exit status when the lock file cannot be created in the folder \TEST\.
 constexpr int Lock_Failure_Status = 73;
 
+struct Prepared_Flash; // the next penalty flash, made ahead (window_clock.cpp)
+
 class Test_Nach : public QMainWindow {
     Q_OBJECT
 public:
@@ -121,6 +123,7 @@ public:
     void Step_Time_Column();
     void Reset_Time_Column();
     void Show_Penalty();
+    void prepare_flash(); // the next flash's points drawn now, its picture made on a worker
     void connect_clock(); // live timers only: Timer1's ticks run Timer1_Timer
 
     // ---- Pictures (window_viewer.cpp, window_reveal.cpp) ------------------------------------
@@ -196,6 +199,7 @@ private:
     Lock_File lock_;
     bool ended_ = false;
     std::unique_ptr<Random_Source> random_; // seeded when the question order is made
+    std::shared_ptr<Prepared_Flash> next_flash_; // window_clock.cpp
 };
 
 } // namespace kvizbor
