@@ -12,6 +12,7 @@
 
 #include <QMainWindow>
 
+#include <future>
 #include <memory>
 
 namespace kvizbor {
@@ -149,7 +150,13 @@ private:
     // The decoded picture that Picture_Mode names for Current_Question; null when it has none.
     const QImage& source_picture();
     void end_reveal(); // Timer2 stops, the clock runs again and the viewer takes input again
+    // The question picture of the next position, decoded on a worker while the student answers.
+    void decode_next_picture();
     Source_Picture source_;
+    struct Next_Picture {
+        int entry = -1;
+        std::future<QImage> image; // its destruction waits for the worker
+    } next_picture_;
     QWidget* picture_window_ = nullptr; // owned by the main window
 
 public:
