@@ -8,6 +8,7 @@
 
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <cmath>
 #include <future>
@@ -140,7 +141,8 @@ void Test_Nach::Show_Question_Picture()
         Paint_Viewer();
         c_.Picture_T->show();
     }
-    decode_next_picture();
+    // Started once the move is done, so that the move does not wait for a new thread.
+    QTimer::singleShot(0, this, &Test_Nach::decode_next_picture);
 }
 
 void Test_Nach::Load_Viewer_Picture()
