@@ -18,7 +18,7 @@ ratio against it (medians of several runs). bench/run.sh builds the programs and
               that keeps the disk's cache busy, as a build does; prints the median and the 95th
               percentile of single calls against each budget
 
-usage: bench.py --build DIR [--runs N] [--repetitions N] [--profile | --load]
+usage: bench.py --build DIR [--runs N] [--repetitions N] [--screen WxH] [--profile | --load]
 """
 import argparse
 import json
@@ -30,8 +30,10 @@ import subprocess
 import sys
 import time
 
-SCREEN = {"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+def screen_of(size):
+    width, height = (int(n) for n in size.split("x"))
+    return {"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": width, "height": height,
+                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 HANDLER_TARGET_US = 2000.0
 FRAME_US = 16000.0
 RECORDS_UNDER_LOAD_US = 10000.0  # four syncs on a loaded disk
@@ -39,7 +41,8 @@ FAIR_LIMIT = 1.1
 
 
 def start_once(command, folder, environment):
-    """Seconds from the start of the process to its first painted frame, and its peak memory in KiB."""
+    """Seconds from the start of the process to its first painted frame and to its end (it leaves
+    right after that frame), and its peak memory in KiB."""
     lock = os.path.join(folder, "ZX_TEMA5.0AS")
     if os.path.exists(lock):
         os.remove(lock)  # the run before left it empty, as a killed run does
@@ -48,11 +51,12 @@ def start_once(command, folder, environment):
                              stderr=subprocess.DEVNULL)
     line = child.stdout.readline().decode()
     _, status, usage = os.wait4(child.pid, 0)
+    ended = time.monotonic()
     child.returncode = os.waitstatus_to_exitcode(status)
     child.stdout.close()
     if not line.startswith("first-frame ") or child.returncode != 0:
         sys.exit(f"{' '.join(command)} did not report its first frame (status {child.returncode}, {line!r})")
-    return float(line.split()[1]) - started, usage.ru_maxrss
+    return float(line.split()[1]) - started, ended - started, usage.ru_maxrss
 
 
 def start_up_programs(options):
@@ -72,16 +76,19 @@ def start_up_programs(options):
 def start_up(options, environment):
     folder, programs = start_up_programs(options)
     times = {name: [] for name in programs}
+    whole = {name: [] for name in programs}
     memory = {name: [] for name in programs}
     for round_number in range(options.runs + 1):
         shift = round_number % len(programs)
         order = list(programs)[shift:] + list(programs)[:shift]
         for name in order:
-            seconds, peak = start_once(programs[name], folder, environment)
+            seconds, process_seconds, peak = start_once(programs[name], folder, environment)
             if round_number > 0:  # the first round only warms the caches
                 times[name].append(seconds * 1e6)
+                whole[name].append(process_seconds * 1e6)
                 memory[name].append(peak)
     return ({name: statistics.median(values) for name, values in times.items()},
+            {name: statistics.median(values) for name, values in whole.items()},
             {name: statistics.median(values) for name, values in memory.items()})
 
 
@@ -239,6 +246,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
     parser.add_argument("--repetitions", type=int, default=9, help="repetitions of each handler benchmark")
     parser.add_argument("--profile", action="store_true", help="count instructions of the start-ups instead")
+    parser.add_argument("--screen", default="1920x1080", help="the offscreen screen, WIDTHxHEIGHT")
     parser.add_argument("--load", action="store_true", help="the handlers under full load, p95 of single calls")
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
@@ -247,23 +255,24 @@ def main():
     os.makedirs(options.work, exist_ok=True)
     screen = os.path.join(options.work, "screen.json")
     with open(screen, "w") as f:
-        json.dump(SCREEN, f)
+        json.dump(screen_of(options.screen), f)
     environment = dict(os.environ, QT_QPA_PLATFORM=f"offscreen:configfile={screen}")
 
-    print(f"machine: {machine()}; offscreen screen 1920 x 1080 at 96 dpi")
+    print(f"machine: {machine()}; offscreen screen {options.screen} at 96 dpi")
     if options.profile:
         return profile(options, environment)
     # Under load every call counts, so the timed ones are not thinned out by aggregates.
     options.handler_arguments = ["--benchmark_filter=^(Resize|Timer1|Next|Penalty|Write|Append)"] if options.load else []
     if options.load:
         return under_load(options, environment)
-    startup_us, peak_kib = start_up(options, environment)
+    startup_us, process_us, peak_kib = start_up(options, environment)
     medians = handlers(options, environment)
     budget = (FAIR_LIMIT - 1) * startup_us["fair"]
 
     # figure, measured, reference, what the reference is, highest ratio that meets the target
     rows = [
         ("start-up to the first frame", startup_us["kvizbor"], startup_us["fair"], "menu + 50 texts", FAIR_LIMIT),
+        ("start-up, the whole process", process_us["kvizbor"], process_us["fair"], "menu + 50 texts", FAIR_LIMIT),
         ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["fair"], "menu + 50 texts", FAIR_LIMIT),
         ("start-up to the first frame", startup_us["kvizbor"], startup_us["bare"], "bare, no text", None),
         ("peak memory (KiB)", peak_kib["kvizbor"], peak_kib["bare"], "bare, no text", None),

@@ -116,9 +116,7 @@ template <typename Call> double seconds_of(Call&& call)
 // where Google Benchmark's aggregates only know the means of whole repetitions.
 class Timed_Calls {
 public:
-    Timed_Calls(benchmark::State& state, QByteArray name) : state_(state), name_(std::move(name))
-    {
-    }
+    Timed_Calls(benchmark::State& state, QByteArray name) : state_(state), name_(std::move(name)) {}
     Timed_Calls(const Timed_Calls&) = delete;
     Timed_Calls& operator=(const Timed_Calls&) = delete;
     ~Timed_Calls()

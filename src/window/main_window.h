@@ -205,7 +205,7 @@ private:
     Run_State state_;
     Lock_File lock_;
     bool ended_ = false;
-    std::unique_ptr<Random_Source> random_; // seeded when the question order is made
+    std::unique_ptr<Random_Source> random_;      // seeded when the question order is made
     std::shared_ptr<Prepared_Flash> next_flash_; // window_clock.cpp
 };
 
