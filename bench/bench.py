@@ -14,11 +14,12 @@ ratio against it (medians of several runs). bench/run.sh builds the programs and
 
   --profile   instead of timing: each start-up once under valgrind --tool=callgrind, whose
               instruction counts hold under any load, and where they go, step by step
+  --start-ups the start-ups only
   --load      the handlers only, under full load: a CPU burner on every processor and a writer
               that keeps the disk's cache busy, as a build does; prints the median and the 95th
               percentile of single calls against each budget
 
-usage: bench.py --build DIR [--runs N] [--repetitions N] [--screen WxH] [--profile | --load]
+usage: bench.py --build DIR [--runs N] [--repetitions N] [--screen WxH] [--start-ups | --profile | --load]
 """
 import argparse
 import json
@@ -246,6 +247,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
     parser.add_argument("--repetitions", type=int, default=9, help="repetitions of each handler benchmark")
     parser.add_argument("--profile", action="store_true", help="count instructions of the start-ups instead")
+    parser.add_argument("--start-ups", action="store_true", help="the start-ups only, not the handlers")
     parser.add_argument("--screen", default="1920x1080", help="the offscreen screen, WIDTHxHEIGHT")
     parser.add_argument("--load", action="store_true", help="the handlers under full load, p95 of single calls")
     options = parser.parse_args()
@@ -266,6 +268,14 @@ def main():
     if options.load:
         return under_load(options, environment)
     startup_us, process_us, peak_kib = start_up(options, environment)
+    if options.start_ups:
+        for name, label in (("fair", "menu + 50 texts"), ("bare", "bare, no text")):
+            print(f"against {label}: first frame {startup_us['kvizbor'] / startup_us[name]:.3f} "
+                  f"({startup_us['kvizbor']:.0f} / {startup_us[name]:.0f} µs), whole process "
+                  f"{process_us['kvizbor'] / process_us[name]:.3f} ({process_us['kvizbor']:.0f} / "
+                  f"{process_us[name]:.0f} µs), peak memory {peak_kib['kvizbor'] / peak_kib[name]:.3f} "
+                  f"({peak_kib['kvizbor']:.0f} / {peak_kib[name]:.0f} KiB)")
+        return None
     medians = handlers(options, environment)
     budget = (FAIR_LIMIT - 1) * startup_us["fair"]
 
