@@ -38,11 +38,23 @@ fail() { echo "check-deb: $*" >&2; exit 1; }
 
 [ "$(command -v kvizbor)" = /usr/bin/kvizbor ] || fail "kvizbor is not installed in /usr/bin"
 [ "$(command -v kvizbor-cfg)" = /usr/bin/kvizbor-cfg ] || fail "kvizbor-cfg is not installed in /usr/bin"
-for file in /usr/share/applications/kvizbor.desktop /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
+for file in /usr/share/applications/kvizbor.desktop /usr/share/applications/kvizbor-lab.desktop \
+            /usr/share/man/man1/kvizbor-lab.1.gz /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
             /usr/share/xsessions/kvizbor.desktop /usr/bin/kvizbor-session \
-            /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings; do
+            /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings \
+            /usr/bin/kvizbor-collect /lib/systemd/system/kvizbor-collect.service \
+            /usr/lib/sysusers.d/kvizbor.conf /usr/lib/tmpfiles.d/kvizbor.conf \
+            /usr/share/man/man8/kvizbor-collect.8.gz /usr/share/doc/kvizbor/examples/collect.conf; do
   [ -f "$file" ] || fail "$file is missing"
 done
+# The collector is installed, with its user and folder where systemd makes them, but not enabled.
+kvizbor-collect --help >/dev/null || fail "kvizbor-collect does not start from PATH"
+[ ! -e /etc/systemd/system/multi-user.target.wants/kvizbor-collect.service ] ||
+  fail "the collector is enabled at installation"
+if command -v systemd-sysusers >/dev/null; then
+  getent passwd kvizbor >/dev/null || fail "the system user kvizbor was not made"
+  [ "$(stat -c %U:%a /var/lib/kvizbor)" = kvizbor:750 ] || fail "/var/lib/kvizbor is not kvizbor's, 0750"
+fi
 
 # A TEST folder on this disk, set up the way the teacher's guide says.
 mkdir -p "$work/TEST"
@@ -62,6 +74,12 @@ kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=; fail "kvi
 kvizbor-report "$work/TEST" --db "$work/archive.db" -o "$work/report" >/dev/null ||
   fail "kvizbor-report failed"
 [ -f "$work/archive.db" ] && [ -f "$work/report/report.html" ] || fail "kvizbor-report wrote no archive or page"
+# The live view opens that archive with the installed drivers and stays up until it is closed.
+QT_QPA_PLATFORM=offscreen kvizbor-lab --db "$work/archive.db" 2>"$work/lab.err" &
+lab=$!
+sleep 3
+kill -0 "$lab" 2>/dev/null || { wait "$lab" || true; fail "kvizbor-lab ended at once: $(cat "$work/lab.err")"; }
+kill "$lab"; wait "$lab" 2>/dev/null || true
 
 # A test of one's own as the guide makes it: a GIFT file imported, packed with the installed
 # program and started from its TEST folder, where it takes the lock file of its own test code.
@@ -81,4 +99,4 @@ QT_QPA_PLATFORM=offscreen ./proba &
 program=$!
 for _ in $(seq 100); do [ -f PROBA.0AS ] && break; sleep 0.1; done
 [ -f PROBA.0AS ] || fail "the packed program took no lock file in $PWD"
-echo "check-deb: $package installs, kvizbor, kvizbor-cfg and kvizbor-report start from PATH, kvizbor-bank packs a test"
+echo "check-deb: $package installs, kvizbor, kvizbor-cfg, kvizbor-report, kvizbor-lab and kvizbor-collect start from PATH, kvizbor-bank packs a test, the collector is installed disabled"

@@ -553,16 +553,18 @@ def x_clients():
 def login_session(session):
     """The login session as a display manager starts it: the script with the student's home."""
     home = os.path.dirname(session.test)  # the work folder holds TEST
-    env = dict(session.env, HOME=home, PATH=os.path.dirname(session.kvizbor) + os.pathsep + os.environ["PATH"])
+    env = dict(session.env, HOME=home)
     if x_clients():
         raise Failure(f"the display has clients before the session starts: {x_clients()}")
     # The teacher's defaults file names the folder; the session script as installed reads it
-    # from /etc/default, here from the work folder.
+    # from /etc/default, here from the work folder, and starts the built program in place of
+    # /usr/bin/kvizbor.
     defaults = os.path.join(home, "kvizbor-session.defaults")
     with open(defaults, "w") as f:
         f.write(f"KVIZBOR_TEST_FOLDER={session.test}\n")
     with open(session.session_script) as f:
         text = re.sub(r"^defaults=.*$", f"defaults={defaults}", f.read(), flags=re.M)
+    text = re.sub(r"^program=.*$", f"program={session.kvizbor}", text, flags=re.M)
     script_copy = os.path.join(home, "kvizbor-session")
     with open(script_copy, "w") as f:
         f.write(text)

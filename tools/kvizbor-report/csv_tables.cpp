@@ -210,6 +210,19 @@ void responses_table(QIODevice& file, const Report& report)
     }
 }
 
+// What the collectors saw changed in the results files after they archived them.
+void tampering_table(QIODevice& file, const Report& report)
+{
+    Csv csv(file, "machine,file,time,what");
+    for (const Tampering_Event& e : report.tampering) {
+        csv.text(e.machine)
+            .text(e.file)
+            .text(e.time.toUTC().toString(Qt::ISODateWithMs))
+            .text(e.what);
+        csv.end_row();
+    }
+}
+
 } // namespace
 
 QString shown_text(QStringView text)
@@ -220,12 +233,13 @@ QString shown_text(QStringView text)
 Result<> write_csv_tables(const QDir& folder, const Report& report)
 {
     const std::pair<const char*, void (*)(QIODevice&, const Report&)> tables[] = {
-        {"tests.csv", tests_table},
-        {"questions.csv", questions_table},
-        {"attempts.csv", attempts_table},
-        {"responses.csv", responses_table},
+        {"tests.csv", tests_table},         {"questions.csv", questions_table},
+        {"attempts.csv", attempts_table},   {"responses.csv", responses_table},
+        {"tampering.csv", tampering_table},
     };
     for (const auto& [name, table] : tables) {
+        if (table == tampering_table && !report.archive)
+            continue;
         Output_File file(folder, QString::fromLatin1(name));
         if (Result<> opened = file.open(); !opened)
             return opened;

@@ -520,6 +520,7 @@ Result<> write_html_page(const QDir& folder, const Report& report)
         page.unfinished(t.unfinished_attempts);
         page.add(u"</section>\n");
     }
+    page.add(archive_section(report));
     page.problems(report.problems);
     page.add(u"<script>");
     page.add(sort_script);

@@ -1,7 +1,7 @@
 // kvizbor-report: the teacher's report over the results files of a class, with the analysis of
-// every question, as a page and four CSV tables; optionally kept in a SQLite archive.
+// every question, as a page and four CSV tables; from files, from the archive of a lab, or both.
 
-#include "archive.h"
+#include "archive_step.h"
 #include "report_files.h"
 
 #include "common/outcome.h"
@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <variant>
 
@@ -39,8 +40,9 @@ QTextStream& out()
 constexpr int Wrong_Command_Line = 2;
 
 const QString usage_lines =
-    QStringLiteral("Употреба: kvizbor-report ФАЙЛ|ПАПКА... -o ПАПКА [--db ФАЙЛ]\n"
-                   "          kvizbor-report --db ФАЙЛ -o ПАПКА\n");
+    QStringLiteral("Употреба: kvizbor-report ФАЙЛ|ПАПКА... -o ПАПКА [--db АРХИВ]\n"
+                   "          kvizbor-report --db АРХИВ -o ПАПКА\n"
+                   "          kvizbor-report --db-init postgresql://...\n");
 
 const QString help_text =
     usage_lines +
@@ -51,8 +53,15 @@ const QString help_text =
         "\n"
         "  ФАЙЛ|ПАПКА          файлове с резултати или папки с такива (и подпапките им)\n"
         "  -o, --output ПАПКА  папката на отчета (създава се)\n"
-        "  --db ФАЙЛ           архив SQLite: прочетените опити се добавят в него, всеки\n"
-        "                      веднъж; без файлове отчетът е по целия архив\n"
+        "  --db АРХИВ          файл SQLite или postgresql://потребител@сървър:порт/база:\n"
+        "                      прочетените опити се добавят в него, всеки веднъж; без\n"
+        "                      файлове отчетът е по целия архив; tampering.csv и\n"
+        "                      страницата изброяват промените на файловете след архивирането\n"
+        "  --wait СЕКУНДИ      колко да чака друг, който пише в архива SQLite (20)\n"
+        "  --db-init URL       прави архив за компютърен клас в съществуваща база на\n"
+        "                      PostgreSQL (с връзка на суперпотребител): таблиците и ролите\n"
+        "                      kvizbor_collect и kvizbor_teacher; извежда редовете за\n"
+        "                      collect.conf; повторен, не променя нищо\n"
         "  -h, --help          извежда тази помощ\n"
         "  -v, --version       извежда версията\n"
         "\n"
@@ -140,9 +149,11 @@ Result<QStringList> files_to_read(const QStringList& arguments, const QString& r
 
 // What the command line asks for.
 struct Report_Options {
-    QStringList inputs; // files and folders of results
-    QString output;     // the report's folder
-    QString database;   // the archive; empty for none
+    QStringList inputs;            // files and folders of results
+    QString output;                // the report's folder
+    QString database;              // the archive; empty for none
+    std::chrono::seconds wait{20}; // for another writer of an SQLite archive
+    QString lab_archive{}; // --db-init: the superuser's URL of the database to make an archive
 };
 
 // The command line as options, or the exit status when nothing more is to be done (help,
@@ -162,11 +173,20 @@ std::variant<Report_Options, int> parse_command_line(const QStringList& argument
         QStringLiteral("Архив SQLite: прочетените опити се добавят в него, всеки веднъж; без "
                        "файлове отчетът е по целия архив."),
         QStringLiteral("ФАЙЛ"));
-    parser.addOptions({help, version, output, database});
+    const QCommandLineOption wait(
+        QStringLiteral("wait"),
+        QStringLiteral("Колко секунди да чака друг, който пише в архива SQLite."),
+        QStringLiteral("СЕКУНДИ"), QStringLiteral("20"));
+    const QCommandLineOption init(
+        QStringLiteral("db-init"),
+        QStringLiteral("Прави архив за компютърен клас в база на PostgreSQL."),
+        QStringLiteral("URL"));
+    parser.addOptions({help, version, output, database, wait, init});
     if (!parser.parse(arguments)) {
-        return wrong_command_line(parse_problem(
-            parser, arguments,
-            {QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--db")}));
+        return wrong_command_line(
+            parse_problem(parser, arguments,
+                          {QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--db"),
+                           QStringLiteral("--wait"), QStringLiteral("--db-init")}));
     }
     if (parser.isSet(help)) {
         out() << help_text;
@@ -176,8 +196,22 @@ std::variant<Report_Options, int> parse_command_line(const QStringList& argument
         out() << QStringLiteral("kvizbor-report %1\n").arg(QCoreApplication::applicationVersion());
         return 0;
     }
-    Report_Options options{parser.positionalArguments(), parser.value(output),
-                           parser.value(database)};
+    Report_Options options{.inputs = parser.positionalArguments(),
+                           .output = parser.value(output),
+                           .database = parser.value(database)};
+    if (parser.isSet(init)) {
+        if (!options.inputs.isEmpty() || parser.isSet(output) || parser.isSet(database))
+            return wrong_command_line(
+                QStringLiteral("--db-init не се съчетава с файлове, -o или --db"));
+        options.lab_archive = parser.value(init);
+        return options;
+    }
+    bool number = false;
+    const int seconds = parser.value(wait).toInt(&number);
+    if (!number || seconds < 0 || seconds > 3600)
+        return wrong_command_line(QStringLiteral("--wait иска цял брой секунди от 0 до 3600, не %1")
+                                      .arg(parser.value(wait)));
+    options.wait = std::chrono::seconds(seconds);
     if (!parser.isSet(output))
         return wrong_command_line(QStringLiteral("липсва -o с папката на отчета"));
     if (options.inputs.isEmpty() && !parser.isSet(database))
@@ -202,44 +236,53 @@ void read_files(const QStringList& files, const Reader_Options& reader_options,
     drop_repeated_attempts(attempts, problems);
 }
 
-// Adds the attempts read from files to the archive, and says how many were new.
-Result<> store_in_archive(const QString& database, std::span<const Read_Attempt> attempts)
+// The --db step: stores the files read, or reads the whole archive when there are none; either
+// way takes its tampering events, and the lines of the files that differ from it. The value is
+// the archive as the page names it (never with a password).
+Result<QString> archive_step(const Report_Options& options, const QStringList& files,
+                             std::vector<Read_Attempt>& attempts,
+                             std::vector<Read_Problem>& problems, From_Archive& loaded,
+                             std::vector<File_Difference>& differences)
 {
-    QString error;
-    const std::unique_ptr<Archive> archive =
-        Archive::open(database, Archive::Mode::read_write, error);
+    const Result<Archive_Address> address = parse_archive_address(options.database);
+    if (!address)
+        return Failure{address.reason()};
+    const bool storing = !options.inputs.isEmpty();
+    Result<std::unique_ptr<Archive>> archive = Archive::open(
+        *address, storing ? Archive::Mode::read_write : Archive::Mode::read_only, options.wait);
     if (!archive)
-        return Failure{error};
-    int added = 0;
-    if (auto failed = archive->store(attempts, added))
-        return Failure{QStringLiteral("%1: опитите не се записаха: %2").arg(database, *failed)};
-    out() << QStringLiteral("В архива %1: %2 нови опита.\n").arg(database, QString::number(added));
-    return {};
-}
-
-// Every attempt of the archive, each once.
-Result<> load_from_archive(const QString& database, std::vector<Read_Attempt>& attempts,
-                           std::vector<Read_Problem>& problems)
-{
-    QString error;
-    const std::unique_ptr<Archive> archive =
-        Archive::open(database, Archive::Mode::read_only, error);
-    if (!archive)
-        return Failure{error};
-    if (auto failed = archive->load(attempts))
-        return Failure{QStringLiteral("%1: %2").arg(database, *failed)};
-    // An attempt stored without its number of questions has the one of its stored records.
-    for (Read_Attempt& a : attempts) {
-        if (a.has_summary && a.question_count == 0) {
-            a.question_count = int(a.responses.size());
-            a.finished = whole_records(a);
-        }
+        return Failure{archive.reason()};
+    const Result<bool> may_store = storing ? archive.value()->may_store() : false;
+    if (!may_store)
+        return Failure{QStringLiteral("%1: %2").arg(address->shown(), may_store.reason())};
+    if (*may_store) {
+        const Result<qsizetype> added = store_files(*archive.value(), files);
+        if (!added)
+            return Failure{added.reason()};
+        out() << QStringLiteral("В архива %1: %2 нови опита.\n")
+                     .arg(address->shown(), QString::number(*added));
+    } else if (storing) {
+        out() << QStringLiteral("Архивът %1 е само за четене с тази връзка: файловете са "
+                                "сравнени с него, без да се добавят.\n")
+                     .arg(address->shown());
     }
-    group_attempts(attempts);
-    // An archive kept before the pieces of an attempt were replaced on storing may hold them
-    // beside the whole attempt.
-    drop_repeated_attempts(attempts, problems);
-    return {};
+    Result<From_Archive> read = load_archive(*archive.value(), storing);
+    if (!read)
+        return Failure{read.reason()};
+    loaded = std::move(read).value();
+    if (storing)
+        differences = compare_with_archive(files, loaded.batches);
+    else
+        read_streams(loaded.batches, Reader_Options{}, attempts, problems);
+    loaded.batches = {}; // read: the report needs the attempts alone
+    if (!loaded.tampering.empty())
+        out() << QStringLiteral("Промени на файлове след архивирането им: %1 (в tampering.csv).\n")
+                     .arg(loaded.tampering.size());
+    if (!differences.empty())
+        out() << QStringLiteral("Редове на файловете, различни от архива: %1 (изброени в "
+                                "report.html).\n")
+                     .arg(differences.size());
+    return address->shown();
 }
 
 // The problems on their streams, the files of the report, and its summary.
@@ -297,25 +340,25 @@ int make_report(const Report_Options& options)
     std::vector<Read_Attempt> attempts;
     std::vector<Read_Problem> problems;
     const bool archive = !options.database.isEmpty();
-    // The arguments are kept only for the archive: the report shows none.
-    read_files(*files, Reader_Options{.keep_arguments = archive}, attempts, problems);
+    read_files(*files, Reader_Options{}, attempts, problems);
     QString source = QStringLiteral("Прочетени файлове: %1").arg(files->size());
+    From_Archive loaded;
+    std::vector<File_Difference> differences;
     if (archive) {
-        const Result<> done = options.inputs.isEmpty()
-                                  ? load_from_archive(options.database, attempts, problems)
-                                  : store_in_archive(options.database, attempts);
+        const Result<QString> done =
+            archive_step(options, *files, attempts, problems, loaded, differences);
         if (!done) {
             err() << QStringLiteral("kvizbor-report: %1\n").arg(done.reason());
             return 1;
         }
         if (options.inputs.isEmpty())
-            source = QStringLiteral("Архив %1").arg(options.database);
+            source = QStringLiteral("Архив %1").arg(*done);
     }
 
     const std::vector<Test_Statistics> tests = statistics_by_test(attempts);
-    if (const Result<> written =
-            write_report(folder, Report{attempts, problems, tests, int(files->size()), source});
-        !written) {
+    const Report report{attempts, problems,         tests,      int(files->size()), source,
+                        archive,  loaded.tampering, differences};
+    if (const Result<> written = write_report(folder, report); !written) {
         err() << QStringLiteral("kvizbor-report: %1\n").arg(written.reason());
         return 1;
     }
@@ -327,7 +370,18 @@ int run(const QStringList& arguments)
     const std::variant<Report_Options, int> parsed = parse_command_line(arguments);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
-    return make_report(std::get<Report_Options>(parsed));
+    const Report_Options& options = std::get<Report_Options>(parsed);
+    if (!options.lab_archive.isEmpty()) {
+        const Result<Archive_Address> address = parse_archive_address(options.lab_archive);
+        const Result<> made =
+            address ? initialise_lab_archive(*address, out()) : Result<>(Failure{address.reason()});
+        if (!made) {
+            err() << QStringLiteral("kvizbor-report: %1\n").arg(made.reason());
+            return 1;
+        }
+        return 0;
+    }
+    return make_report(options);
 }
 
 } // namespace

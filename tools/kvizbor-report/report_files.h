@@ -1,6 +1,7 @@
 #pragma once
 // The files of the teacher's report: the four CSV tables and the page, written into one folder.
 
+#include "archive/archive.h"
 #include "report/results_reader.h"
 #include "report/statistics.h"
 
@@ -14,13 +15,26 @@
 
 namespace kvizbor {
 
+// A line of a results file the report read that differs from what a collector archived of it.
+struct File_Difference {
+    QString file;        // as read
+    QString archived_as; // the stream it was compared with, "machine:file"
+    Line_Difference line;
+};
+
 struct Report {
     std::span<const Read_Attempt> attempts; // in the order read
     std::span<const Read_Problem> problems;
     std::span<const Test_Statistics> tests;
-    int files = 0;  // read
-    QString source; // where the attempts came from, for the page: the files or the archive
+    int files = 0;        // read
+    QString source;       // where the attempts came from, for the page: the files or the archive
+    bool archive = false; // an archive was read: its tampering events are listed, even none
+    std::span<const Tampering_Event> tampering{};
+    std::span<const File_Difference> differences{};
 };
+
+// The page's list of tampering events and of file lines that differ from the archive.
+QString archive_section(const Report& report);
 
 // Each writer replaces its file whole or leaves the old one; the failure names file and reason.
 Result<> write_csv_tables(const QDir& folder, const Report& report);

@@ -1,0 +1,113 @@
+#include "archive/schema.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace kvizbor::archive_schema {
+namespace {
+
+enum class Type { id, text, number, bytes };
+
+struct Column {
+    const char* name;
+    Type type;
+};
+
+struct Table {
+    const char* name;
+    std::initializer_list<Column> columns;
+    const char* unique; // the key that makes a second insert of the same row do nothing
+    bool appended;      // by the collectors
+};
+
+// Times are ISO 8601 UTC texts with milliseconds ("2027-01-05T09:30:05.123Z"), which sort as
+// the times they name and which both databases keep as they are.
+const std::array tables = {
+    Table{"archive_version", {{"version", Type::number}}, nullptr, false},
+    Table{"batches",
+          {{"id", Type::id},
+           {"machine", Type::text},
+           {"file", Type::text},
+           {"byte_offset", Type::number},
+           {"chain", Type::bytes},
+           {"previous_chain", Type::bytes},
+           {"bytes", Type::bytes},
+           {"stored_at", Type::text},
+           {"read_from", Type::text}},
+          "machine, file, byte_offset, chain",
+          true},
+    Table{"tampering",
+          {{"id", Type::id},
+           {"machine", Type::text},
+           {"file", Type::text},
+           {"seen_at", Type::text},
+           {"what", Type::text}},
+          "machine, file, seen_at",
+          true},
+    Table{"machine_status",
+          {{"id", Type::id},
+           {"machine", Type::text},
+           {"heard_at", Type::text},
+           {"file", Type::text},
+           {"state", Type::text}},
+          "machine, heard_at, file",
+          true},
+};
+
+QString column_type(Dialect dialect, Type type)
+{
+    const bool pg = dialect == Dialect::postgresql;
+    switch (type) {
+    case Type::id:
+        return pg ? QStringLiteral("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")
+                  : QStringLiteral("INTEGER PRIMARY KEY");
+    case Type::text: return QStringLiteral("TEXT NOT NULL");
+    case Type::number: return QStringLiteral("BIGINT NOT NULL");
+    case Type::bytes:
+        return pg ? QStringLiteral("BYTEA NOT NULL") : QStringLiteral("BLOB NOT NULL");
+    }
+    return {};
+}
+
+} // namespace
+
+QString table(Dialect dialect, const char* name)
+{
+    return dialect == Dialect::postgresql ? pg_schema + u'.' + QString::fromLatin1(name)
+                                          : QString::fromLatin1(name);
+}
+
+QStringList create_tables(Dialect dialect)
+{
+    QStringList statements;
+    for (const Table& t : tables) {
+        QStringList parts;
+        for (const Column& c : t.columns)
+            parts.append(QString::fromLatin1(c.name) + u' ' + column_type(dialect, c.type));
+        if (t.unique)
+            parts.append(QStringLiteral("UNIQUE (%1)").arg(QString::fromLatin1(t.unique)));
+        statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                              .arg(table(dialect, t.name), parts.join(QStringLiteral(", "))));
+    }
+    return statements;
+}
+
+QStringList appended_tables()
+{
+    QStringList names;
+    for (const Table& t : tables) {
+        if (t.appended)
+            names.append(QString::fromLatin1(t.name));
+    }
+    return names;
+}
+
+QStringList all_tables()
+{
+    QStringList names;
+    for (const Table& t : tables)
+        names.append(QString::fromLatin1(t.name));
+    return names;
+}
+
+} // namespace kvizbor::archive_schema

@@ -1,0 +1,28 @@
+#pragma once
+// The archive's tables, described once and written out as the DDL of each database. Internal to
+// src/archive/.
+
+#include <QString>
+#include <QStringList>
+
+namespace kvizbor::archive_schema {
+
+enum class Dialect { sqlite, postgresql };
+
+constexpr int version = 2;
+// The PostgreSQL schema that holds the tables; SQLite has one namespace per file.
+inline const QString pg_schema = QStringLiteral("kvizbor");
+
+// The table's name as a statement of the dialect writes it.
+QString table(Dialect dialect, const char* name);
+
+// CREATE TABLE statements of every table, with IF NOT EXISTS, so running them again changes
+// nothing.
+QStringList create_tables(Dialect dialect);
+
+// The tables a collector appends to (and nothing else may it do).
+QStringList appended_tables();
+// Every table.
+QStringList all_tables();
+
+} // namespace kvizbor::archive_schema

@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Reads the built kvizbor-lab as a screen reader does: the program on an X server with a window
+manager (openbox) over the lesson fixture's archive, read through the accessibility bus (AT-SPI)
+with pyatspi and used from the keyboard alone (xdotool). Run under xvfb-run and dbus-run-session.
+Exits 77 (skipped) only when the accessibility bus cannot start."""
+import argparse
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
+import atspi_run  # noqa: E402  the screen-reader helpers of the test window's check
+from atspi_run import Failure, Reader, run, start_accessibility_bus, wait_for  # noqa: E402
+
+MACHINES = "Машините на урока"
+TAMPERING = "Намеса във файловете с резултати: 1"
+
+
+def cells(table, row):
+    return [table.getAccessibleAt(row, c).name for c in range(table.nColumns)]
+
+
+def read_the_view(reader, program):
+    machines = reader.must_find("table", MACHINES).queryTable()
+    wait_for("the four machines of the lesson", lambda: machines.nRows == 4)
+    headers = [machines.getColumnHeader(c).name for c in range(machines.nColumns)]
+    if headers[:6] != ["Машина", "Клас", "№", "Ученик", "Регистриран", "Състояние"]:
+        raise Failure(f"column titles {headers}")
+    rows = {cells(machines, r)[0]: cells(machines, r) for r in range(machines.nRows)}
+    state = headers.index("Състояние")
+    for machine, wanted in (("pc-1", "завършил"), ("pc-2", "работи"), ("pc-3", "прекъснат")):
+        if rows[machine][state] != wanted:
+            raise Failure(f"{machine} reads {rows[machine]}, not {wanted!r}")
+    if not rows["pc-10"][-1].startswith("няма връзка от "):
+        raise Failure(f"the silent machine reads {rows['pc-10']}")
+
+    def focus_in(name):
+        focus = reader.focus()
+        while focus is not None and focus.getRoleName() != "table":
+            focus = focus.parent
+        return focus is not None and focus.name == name
+
+    for keys, name in (("alt+2", TAMPERING), ("alt+1", MACHINES), ("Tab", TAMPERING)):
+        run("xdotool", "key", keys)
+        wait_for(f"the focus in {name!r} after {keys}", lambda: focus_in(name))
+    run("xdotool", "key", "ctrl+q")
+    if program.wait(timeout=60) != 0:
+        raise Failure(f"kvizbor-lab ended with {program.returncode}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lab", required=True)
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--bus-launcher", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        sys.exit("no DISPLAY or session bus: run this under xvfb-run and dbus-run-session")
+    subprocess.run(["rm", "-rf", args.work], check=True)
+    runtime = os.path.join(args.work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    os.makedirs(args.shots, exist_ok=True)
+    archive = os.path.join(args.work, "archive.sqlite")
+    run(args.fixture, archive)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+    children = []
+    try:
+        ready = os.path.join(args.work, "wm-ready")
+        children.append(subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for("the window manager", lambda: os.path.exists(ready))
+        bus = start_accessibility_bus(args.bus_launcher)
+        if bus is None:
+            print("lab_atspi: skipped: no accessibility bus in this session", file=sys.stderr)
+            return atspi_run.SKIPPED
+        children.append(bus)
+        import pyatspi  # only now: it connects to the bus when imported
+        from gi.repository import Atspi, GLib
+
+        def deliver_signals():
+            context = GLib.MainContext.default()
+            while context.pending():
+                context.iteration(False)
+
+        atspi_run.deliver_signals = deliver_signals
+        reader = Reader(pyatspi)
+        program = subprocess.Popen([args.lab, "--db", archive], env=env)
+        children.append(program)
+        reader.pid = program.pid
+        reader.connect(Atspi)
+        wait_for("the active window",
+                 lambda: reader.window() and pyatspi.STATE_ACTIVE in reader.states(reader.window()))
+        read_the_view(reader, program)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        shot = os.path.join(args.shots, "lab-atspi-failure.png")
+        subprocess.run(["import", "-window", "root", shot], capture_output=True, timeout=30)
+        print(f"last screen: {shot}", file=sys.stderr)
+        sys.exit(f"lab_atspi: {failure}")
+    finally:
+        for child in reversed(children):
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait(timeout=20)
+    print("lab_atspi: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
