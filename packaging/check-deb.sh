@@ -39,7 +39,8 @@ fail() { echo "check-deb: $*" >&2; exit 1; }
 [ "$(command -v kvizbor)" = /usr/bin/kvizbor ] || fail "kvizbor is not installed in /usr/bin"
 [ "$(command -v kvizbor-cfg)" = /usr/bin/kvizbor-cfg ] || fail "kvizbor-cfg is not installed in /usr/bin"
 for file in /usr/share/applications/kvizbor.desktop /usr/share/applications/kvizbor-lab.desktop \
-            /usr/share/man/man1/kvizbor-lab.1.gz /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
+            /usr/share/man/man1/kvizbor-lab.1.gz /usr/share/applications/kvizbor-editor.desktop \
+            /usr/bin/kvizbor-editor /usr/share/man/man1/kvizbor-editor.1.gz /usr/share/icons/hicolor/scalable/apps/kvizbor.svg \
             /usr/share/xsessions/kvizbor.desktop /usr/bin/kvizbor-session \
             /usr/share/doc/kvizbor/teacher.md /usr/share/doc/kvizbor/examples/demo.settings \
             /usr/bin/kvizbor-collect /lib/systemd/system/kvizbor-collect.service \

@@ -12,7 +12,7 @@ packages=(
   python3 xvfb xauth x11-xkb-utils x11-utils imagemagick xdotool xclip openbox wmctrl libxcb1-dev
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   dpkg-dev file chromium desktop-file-utils
-  libqt6sql6-psql postgresql nftables iproute2
+  libqt6sql6-psql postgresql nftables iproute2 libssl-dev
   orca speech-dispatcher espeak-ng
   "$@"
 )

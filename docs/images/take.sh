@@ -14,4 +14,8 @@ cp "$shots"/attempt-07-exit-question.png "$here"/exit.png
 convert "$shots"/lock-02-message-10.png -trim +repage -bordercolor black -border 12 "$here"/message-10.png
 # The live view: its window alone, without the empty screen around it.
 convert "$shots"/lab-view.png -trim +repage "$here"/lab-view.png
+# The editor, from an empty window to a packed test.
+for shot in empty faults picture reordered save-dialog packed; do
+  cp "$shots"/editor-*-"$shot".png "$here"/editor-"$shot".png
+done
 ls -l "$here"/*.png

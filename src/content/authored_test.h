@@ -22,6 +22,7 @@ struct Authored_Question {
     std::vector<bool> right;              // one for each answer
     QString weight = QStringLiteral("1"); // digits, with a point for a fraction
     QStringList explanation;              // item 1 onward of the question's Text_Opis
+    QByteArray picture;                   // the question's picture file (JPEG or PNG); empty: none
 };
 
 struct Authored_Test {

@@ -85,6 +85,7 @@ private:
     void read_metadata(const Parsed_File& file);
     std::set<int> match_question_files(const QStringList& names);
     void read_question_file(int q);
+    void check_shown_answers(const Parsed_File& file, const Section& options);
     void read_key(const Parsed_File& file, const Located& key);
     void read_answer_slot(const Parsed_File& file, const Located& slot);
     void read_picture_kinds(const Parsed_File& file, const Section& kinds, int entry);
@@ -253,10 +254,13 @@ void Bank_Reader::read_question_file(int q)
         fault(file->path, text->line,
               QStringLiteral("текстът на въпроса е елемент 1 на [Text_wyp] (след помощния "
                              "материал, елемент 0) и не може да е празен"));
-    if (const Section* answers = file->find(u"Distrak"); answers == nullptr)
+    if (const Section* options = file->find(u"Distrak"); options == nullptr) {
         fault(file->path, 0, QStringLiteral("липсва разделът [Distrak] с отговорите"));
-    else if (answers->items.size() > Answer_Slot_Item)
-        read_answer_slot(*file, answers->items[Answer_Slot_Item]);
+    } else {
+        check_shown_answers(*file, *options);
+        if (options->items.size() > Answer_Slot_Item)
+            read_answer_slot(*file, options->items[Answer_Slot_Item]);
+    }
     store_entry_lists(*file, q);
 
     const Section* answers = file->find(u"Otgowori");
@@ -279,6 +283,18 @@ void Bank_Reader::read_question_file(int q)
     }
     if (const Section* kinds = file->find(u"Grafika_Spi"))
         read_picture_kinds(*file, *kinds, q);
+}
+
+// A shown answer that is blank would give the student an empty row to mark; a list that ends
+// early still reads its missing answers as empty, as the program always did.
+void Bank_Reader::check_shown_answers(const Parsed_File& file, const Section& options)
+{
+    const auto shown = std::min<std::size_t>(options.items.size(), std::size_t(answer_count_) + 1);
+    for (std::size_t answer = 1; answer < shown; ++answer)
+        if (options.items[answer].text.trimmed().isEmpty())
+            fault(file.path, options.items[answer].line,
+                  QStringLiteral("отговор %1 е празен: ученикът би видял празен ред за отбелязване")
+                      .arg(answer));
 }
 
 void Bank_Reader::read_key(const Parsed_File& file, const Located& key)

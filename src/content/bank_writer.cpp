@@ -2,6 +2,7 @@
 // back into the same shape for the export.
 
 #include "content/authored_test.h"
+#include "content/bank_files.h"
 
 #include "common/test_limits.h"
 
@@ -11,64 +12,6 @@
 #include <QTemporaryDir>
 
 namespace kvizbor {
-namespace {
-
-// One list item: verbatim after "|", or between quotes when it ends with a blank, which many
-// editors would drop unseen.
-QString item_line(const QString& item)
-{
-    if (!item.isEmpty() && item.back().isSpace())
-        return u'"' + item + QStringLiteral("\"\n");
-    return u'|' + item + u'\n';
-}
-
-QString list_section(const QString& name, const QStringList& items)
-{
-    QString text = u'[' + name + QStringLiteral("]\n");
-    for (const QString& item : items)
-        text += item_line(item);
-    return text + u'\n';
-}
-
-QString test_file(const Authored_Test& test)
-{
-    QString text = QStringLiteral("# Тестът като цяло; форматът е описан в banks/README.md.\n\n"
-                                  "# Предмет, тема, автор, код на теста, брой въпроси, брой "
-                                  "отговори на въпрос.\n");
-    const qsizetype answers = test.questions.empty() ? 0 : test.questions.front().answers.size();
-    text += list_section(QStringLiteral("List_awtori(0)"),
-                         {test.subject, test.topic, test.author, test.Test_Id,
-                          QString::number(test.questions.size()), QString::number(answers)});
-    text += QStringLiteral("# Указания при стартиране.\n");
-    text += list_section(QStringLiteral("List_awtori(1)"), test.instructions);
-    text += list_section(QStringLiteral("Text_wyp"), {QStringLiteral("Въведение"), test.topic});
-    text += list_section(QStringLiteral("Distrak"), {QStringLiteral("Използвана литература")});
-    text += list_section(QStringLiteral("Text_Opis"),
-                         {QStringLiteral("Информация за материала на теста")});
-    text += QStringLiteral("[Otgowori]\n"
-                           "key = \"Ключ: знаци 1 до 6 за отговорите (1 - верен, 0 - неверен), "
-                           "знак 7 за аргументацията\"\n"
-                           "weight = \"Тежест на въпроса при оценяване\"\n\n"
-                           "[Grafika_Spi]\n"
-                           "Test_GraW = \"0\"\n"
-                           "Test_GraO = \"Картини към обясненията: вид 0 - няма, над 0 - има\"\n");
-    return text;
-}
-
-QString question_file(const Authored_Question& question, int number)
-{
-    QString text = QStringLiteral("# Въпрос %1\n\n").arg(number);
-    text += list_section(QStringLiteral("Text_wyp"), {QString(), question.text});
-    text += list_section(QStringLiteral("Distrak"), QStringList{QString()} + question.answers);
-    text +=
-        list_section(QStringLiteral("Text_Opis"), QStringList{QString()} + question.explanation);
-    text += QStringLiteral("[Otgowori]\nkey = \"%1\"\nweight = \"%2\"\n\n")
-                .arg(answer_key(question.right), question.weight);
-    text += QStringLiteral("[Grafika_Spi]\nTest_GraW = \"0\"\nTest_GraO = \"0\"\n");
-    return text;
-}
-
-} // namespace
 
 bool write_file(const QString& path, const QByteArray& bytes, QString& reason,
                 std::optional<QFileDevice::Permissions> permissions)
@@ -133,11 +76,13 @@ std::vector<Bank_Error> write_bank_folder(const Authored_Test& test, const QByte
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         return reason.isEmpty() && write_file(draft.filePath(name), bytes, reason);
     };
-    write(QStringLiteral("test.txt"), test_file(test).toUtf8());
-    for (std::size_t i = 0; i < test.questions.size(); ++i)
-        write(QStringLiteral("q%1.txt").arg(i + 1, 2, 10, QChar(u'0')),
-              question_file(test.questions[i], int(i + 1)).toUtf8());
-    write(QStringLiteral("effects.txt"), effects);
+    const Written_Bank written = written_bank(test, effects, folder);
+    for (const auto& [name, bytes] : written.files.files) {
+        if (name.contains(u'/') && !QDir(draft.path()).mkpath(name.section(u'/', 0, -2)))
+            reason =
+                QStringLiteral("папката %1 не може да се създаде").arg(name.section(u'/', 0, -2));
+        write(name, bytes);
+    }
     if (!reason.isEmpty())
         return refused(QStringLiteral("банката не може да се запише: ") + reason);
 
@@ -161,7 +106,7 @@ Authored_Test authored_from_bank(const Question_Bank& bank)
     test.subject = bank.item(List_Family::List_awtori, 0, 0);
     test.topic = info.topic;
     test.author = info.author;
-    test.Test_Id = info.Test_Id;
+    test.Test_Id = bank.item(List_Family::List_awtori, 0, 3); // as written, for a new bank
     for (int item = 0; item < bank.item_count(List_Family::List_awtori, 1); ++item)
         test.instructions.append(bank.item(List_Family::List_awtori, 1, item));
     for (int q = 1; q <= info.Question_Count; ++q) {
@@ -175,6 +120,8 @@ Authored_Test authored_from_bank(const Question_Bank& bank)
         question.weight = bank.item(List_Family::Otgowori, 1, q);
         for (int item = 1; item < bank.item_count(List_Family::Text_Opis, q); ++item)
             question.explanation.append(bank.item(List_Family::Text_Opis, q, item));
+        if (bank.picture_kind(Picture_Set::Test_GraW, q) > 0)
+            question.picture = bank.picture(Picture_Set::Test_GraW, q);
         test.questions.push_back(std::move(question));
     }
     return test;

@@ -44,6 +44,19 @@ QString student_field(QStringView text, QChar separator)
     return field;
 }
 
+// Whether the line, its leading apostrophes left aside, starts as a line the program writes.
+bool reads_as_program_line(QStringView line, QStringView question_start)
+{
+    while (line.startsWith(u'\''))
+        line = line.sliced(1);
+    const auto titled = [&](QStringView title) {
+        return line.size() > title.size() && line.startsWith(title) &&
+               results_layout::is_separator(line[title.size()]);
+    };
+    return titled(results_layout::header_title) || titled(results_layout::summary_title) ||
+           (!question_start.isEmpty() && line.startsWith(question_start));
+}
+
 // A decimal number as signed text: " 1", " 0.5", "-2".
 QString signed_decimal(double value)
 {
@@ -147,6 +160,14 @@ QString results_summary_line(QChar separator, std::int16_t Percent_Correct, QStr
     return fields.join(separator);
 }
 
+QString question_line_start(QChar separator, QStringView Test_Id, const Registered_Student& student)
+{
+    const QStringList fields = {Test_Id.toString(), student_field(student.class_name, separator),
+                                student_field(student.number, separator),
+                                student_field(student.name, separator), QString()};
+    return fields.join(separator);
+}
+
 QString results_question_line(QChar separator, QStringView Test_Id,
                               const Registered_Student& student, int q, int Answer_Count,
                               const Results_Question& question)
@@ -159,21 +180,30 @@ QString results_question_line(QChar separator, QStringView Test_Id,
     if (leading_number(answer) == 0.0)
         validity = 0;
 
-    const QStringList fields = {Test_Id.toString(),
-                                student_field(student.class_name, separator),
-                                student_field(student.number, separator),
-                                student_field(student.name, separator),
-                                signed_text(q),
+    const QStringList fields = {signed_text(q),
                                 answer,
                                 signed_text(validity) + code_mark + key,
                                 signed_decimal(question_weight(question.weight)),
                                 signed_text(question.Question_Seconds),
                                 signed_text(question.Answer_Tries),
                                 code_mark + fixed_text(question.Help_Status, help_length)};
-    return fields.join(separator);
+    return question_line_start(separator, Test_Id, student) + fields.join(separator);
 }
 
-QStringList argument_lines(QStringView argument, QChar separator)
+QString guard_argument_line(QStringView line, QChar separator, QStringView question_start)
+{
+    const QString guarded = guard_cells(line, separator);
+    return reads_as_program_line(guarded, question_start) ? u'\'' + guarded : guarded;
+}
+
+QString unguard_argument_line(QStringView line, QChar separator, QStringView question_start)
+{
+    if (line.startsWith(u'\'') && reads_as_program_line(line, question_start))
+        line = line.sliced(1);
+    return unguard_cells(line, separator);
+}
+
+QStringList argument_lines(QStringView argument, QChar separator, QStringView question_start)
 {
     QString text = argument.toString();
     text.replace(line_end, QStringLiteral("\n"));
@@ -183,7 +213,7 @@ QStringList argument_lines(QStringView argument, QChar separator)
     }
     QStringList lines = text.split(u'\n');
     for (QString& line : lines)
-        line = guard_cells(line, separator);
+        line = guard_argument_line(line, separator, question_start);
     return lines;
 }
 
@@ -203,13 +233,14 @@ QByteArray results_header_bytes(QChar separator, QDate date, QTime time, QString
 QByteArray results_records_bytes(QChar separator, const Results_Records& records)
 {
     QStringList lines = {results_summary_line(separator, records.Percent_Correct, records.grade)};
+    const QString question_start = question_line_start(separator, records.Test_Id, records.student);
     int q = 0;
     for (const Results_Records::Entry& entry : records.questions) {
         ++q;
         lines.append(results_question_line(separator, records.Test_Id, records.student, q,
                                            records.Answer_Count, entry.question));
         if (entry.argument)
-            lines.append(argument_lines(*entry.argument, separator));
+            lines.append(argument_lines(*entry.argument, separator, question_start));
     }
     return results_bytes(lines);
 }

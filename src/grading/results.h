@@ -31,6 +31,11 @@ inline constexpr int help_length = 5;
 inline const QString header_title = QStringLiteral("Име на теста");
 inline const QString summary_title = QStringLiteral("% успеваемост: ");
 inline constexpr QChar code_mark = u'_'; // between the validity and the key, before the help
+// The field separators a results file can have: ",", the tab and the character with code 0.
+inline bool is_separator(QChar ch)
+{
+    return ch == u',' || ch == u'\t' || ch == u'\0';
+}
 // Field positions, from 0.
 namespace header_field {
 inline constexpr int date = 6; // month-day-year
@@ -113,6 +118,11 @@ struct Results_Question {
     QString Help_Status; // five status digits
 };
 
+// The start of every question line of an attempt: Test_Id and the student's fields, each with
+// the separator after it.
+QString question_line_start(QChar separator, QStringView Test_Id,
+                            const Registered_Student& student);
+
 // The question line of bank number q, without its line end. The student's texts are guarded
 // and kept to one field of one line: commas, the separator and line breaks in them become
 // blanks.
@@ -120,8 +130,18 @@ QString results_question_line(QChar separator, QStringView Test_Id,
                               const Registered_Student& student, int q, int Answer_Count,
                               const Results_Question& question);
 
-// The argument as lines of the file: each of its lines a row of its own, every cell guarded.
-QStringList argument_lines(QStringView argument, QChar separator);
+// One line of a student's argument as the file holds it: every cell guarded (guard_cells), and
+// one more apostrophe before a line that, whatever apostrophes lead it, starts as a line the
+// program writes itself: a header or a summary line (its title and a separator), or a question
+// line of its attempt (question_start, see question_line_start). So no argument reads as an
+// attempt, a result or a question that the program did not write.
+QString guard_argument_line(QStringView line, QChar separator, QStringView question_start);
+// The line as the student typed it, the inverse of guard_argument_line (with unguard_cells'
+// one ambiguity).
+QString unguard_argument_line(QStringView line, QChar separator, QStringView question_start);
+
+// The argument as lines of the file: each of its lines a row of its own, guarded as above.
+QStringList argument_lines(QStringView argument, QChar separator, QStringView question_start);
 
 // Lines as Windows-1251 bytes, each ending with CR LF; a character the code page cannot hold
 // becomes "?".

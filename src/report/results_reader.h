@@ -19,15 +19,16 @@
 
 namespace kvizbor {
 
-// One question line of an attempt.
+// One question line of an attempt; the report keeps one for every question of every attempt, so
+// its members stand in the order that leaves no padding (24 bytes).
 struct Read_Response {
     std::uint8_t answer = 0;    // bit k - 1 set: bank answer k marked
     std::uint8_t key = 0;       // the right answers, the same way
     std::int8_t validity = 0;   // 1 right, -1 wrong, 0 no answer
+    std::array<char, 5> help{}; // the five help status digits
     std::int32_t seconds = 0;   // 0 to 32767: the program counts them in 16 bits, and stops there
     std::int32_t tries = 0;     // 0 to 255
     double weight = 0.0;        // 0 or more
-    std::array<char, 5> help{}; // the five help status digits
 
     // The "?" aid removed a wrong answer of this question.
     bool aid_used() const { return help[0] == '2'; }

@@ -231,21 +231,32 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
     stats.kurtosis = kurtosis_of(percents);
 
     // Weighted scores w·x of every attempt and question, and their totals, in units of the
-    // weights' last decimal place: the figures made of them do not depend on the unit.
+    // weights' last decimal place: the figures made of them do not depend on the unit. A
+    // question's scores are made again where they are needed rather than kept for every
+    // question and attempt.
     const double unit = weight_unit(finished);
+    const auto weighted_score = [&](std::size_t a, std::size_t q) {
+        const Read_Response& r = finished[a]->responses[q];
+        return r.validity == 1 ? std::round(r.weight * unit) : 0.0;
+    };
+    // The totals over every question, and over those that count for alpha (weighing above 0).
     std::vector<double> totals(n, 0.0);
-    std::vector<std::vector<double>> weighted(question_count, std::vector<double>(n));
+    std::vector<double> counted_totals(n, 0.0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t q = 0; q < question_count; ++q) {
-            const Read_Response& r = finished[a]->responses[q];
-            weighted[q][a] = r.validity == 1 ? std::round(r.weight * unit) : 0.0;
-            totals[a] += weighted[q][a];
+            const double score = weighted_score(a, q);
+            totals[a] += score;
+            if (finished.front()->responses[q].weight > 0.0)
+                counted_totals[a] += score;
         }
     }
 
     std::vector<double> scores(n);
+    std::vector<double> weighted(n);
     std::vector<double> rest(n);
     std::vector<double> seconds(n);
+    double item_variances = 0.0; // of the questions that count for alpha
+    int counted = 0;
     for (std::size_t q = 0; q < question_count; ++q) {
         Question_Statistics& item = stats.questions.emplace_back();
         const Read_Response& first = finished.front()->responses[q];
@@ -258,12 +269,17 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
         for (std::size_t a = 0; a < n; ++a) {
             const Read_Response& r = finished[a]->responses[q];
             scores[a] = r.validity == 1 ? 1.0 : 0.0;
-            rest[a] = totals[a] - weighted[q][a];
+            weighted[a] = weighted_score(a, q);
+            rest[a] = totals[a] - weighted[a];
             seconds[a] = r.seconds;
             none += r.answer == 0 ? 1 : 0;
             aid += r.aid_used() ? 1 : 0;
             for (std::size_t k = 0; k < chosen.size(); ++k)
                 chosen[k] += (r.answer >> k) & 1u;
+        }
+        if (item.weight > 0.0) {
+            ++counted;
+            item_variances += std::pow(sd_of(weighted).value_or(0.0), 2);
         }
         item.facility = mean_of(scores);
         item.sd = sd_of(scores);
@@ -293,17 +309,6 @@ Test_Statistics test_statistics(const QString& test, std::span<const Read_Attemp
     }
 
     // Cronbach's alpha over the questions that weigh above 0.
-    std::vector<double> counted_totals(n, 0.0);
-    double item_variances = 0.0;
-    int counted = 0;
-    for (std::size_t q = 0; q < question_count; ++q) {
-        if (!(stats.questions[q].weight > 0.0))
-            continue;
-        ++counted;
-        item_variances += std::pow(sd_of(weighted[q]).value_or(0.0), 2);
-        for (std::size_t a = 0; a < n; ++a)
-            counted_totals[a] += weighted[q][a];
-    }
     const Figure total_sd = sd_of(counted_totals);
     if (counted >= 2 && total_sd && *total_sd > 0.0) {
         const double k = counted;

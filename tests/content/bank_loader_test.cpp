@@ -158,7 +158,7 @@ TEST(content_loader, items_come_back_exactly_as_written)
                                             "|\n"
                                             "|а\n"
                                             "\"б  \"\n"
-                                            "|\n"
+                                            "|в\n"
                                             ": 5   6\n"
                                             "[Text_Opis]\n"
                                             "\" \"\n"
@@ -174,7 +174,7 @@ TEST(content_loader, items_come_back_exactly_as_written)
     const Question_Bank bank = folder.load();
 
     EXPECT_EQ(bank.item(List_Family::Text_wyp, 1, 1), u"  Въпрос с два интервала отпред");
-    const QStringList answers = {u""_qs, u"а"_qs, u"б  "_qs, u""_qs, u"5"_qs, u"6"_qs};
+    const QStringList answers = {u""_qs, u"а"_qs, u"б  "_qs, u"в"_qs, u"5"_qs, u"6"_qs};
     ASSERT_EQ(bank.item_count(List_Family::Distrak, 1), answers.size());
     for (int i = 0; i < answers.size(); ++i)
         EXPECT_EQ(bank.item(List_Family::Distrak, 1, i), answers[i]) << i;
@@ -311,6 +311,8 @@ TEST(content_loader, faults_name_file_and_line)
         {{{"q01.txt", "|б", "|\xC3\x28"}}, "q01.txt", 8, "UTF-8"},
         {{{"q01.txt", "|Въпрос?", "|"}}, "q01.txt", 2, "текстът на въпроса"},
         {{{"q01.txt", "[Distrak]", "[Text_Opis]"}}, "q01.txt", 0, "липсва разделът [Distrak]"},
+        {{{"q01.txt", "|в", "|  "}}, "q01.txt", 9, "отговор 3 е празен"},
+        {{{"q01.txt", "|г", "|"}}, "q01.txt", 10, "отговор 4 е празен"},
         {{{"test.txt", "|4\n", ""}}, "test.txt", 1, "точно 6 елемента"},
         {{{"test.txt", "|proba_1", "|проба 1"}}, "test.txt", 5, "кодът на теста"},
         {{{"q01.txt", "|г\n", "|г\n|5\n|6\n|π е около 3.14\n"}},

@@ -227,11 +227,11 @@ TEST(grading_results, student_texts_stay_one_guarded_field)
 
 TEST(grading_results, argument_lines)
 {
-    EXPECT_EQ(argument_lines(u"Едно", u','), QStringList{QStringLiteral("Едно")});
-    EXPECT_EQ(argument_lines(u"", u','), QStringList{QString()});
-    EXPECT_EQ(argument_lines(u"a\r\nb\rc\nd\u2029e\u2028f", u','),
+    EXPECT_EQ(argument_lines(u"Едно", u',', u""), QStringList{QStringLiteral("Едно")});
+    EXPECT_EQ(argument_lines(u"", u',', u""), QStringList{QString()});
+    EXPECT_EQ(argument_lines(u"a\r\nb\rc\nd\u2029e\u2028f", u',', u""),
               (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs}));
-    EXPECT_EQ(argument_lines(u"a\n\n+b\n\t c\n", u','),
+    EXPECT_EQ(argument_lines(u"a\n\n+b\n\t c\n", u',', u""),
               (QStringList{u"a"_qs, QString(), u"'+b"_qs, u"'\t c"_qs, QString()}));
 }
 
@@ -253,12 +253,53 @@ TEST(grading_results, every_cell_of_an_argument_line_is_guarded)
         {u"=1,=2", u',', u"'=1,'=2"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(argument_lines(c.line, c.separator), QStringList{QString::fromUtf16(c.written)})
+        EXPECT_EQ(argument_lines(c.line, c.separator, u""),
+                  QStringList{QString::fromUtf16(c.written)})
             << QString::fromUtf16(c.line).toStdString();
     }
     const QString nul_line = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("+1");
-    EXPECT_EQ(argument_lines(nul_line, u'\0'),
+    EXPECT_EQ(argument_lines(nul_line, u'\0', u""),
               QStringList{QStringLiteral("x") + QChar(u'\0') + QStringLiteral("'+1")});
+}
+
+// An argument line that starts as a line the program writes gets one more apostrophe, whatever
+// apostrophes the student typed before it, and comes back as typed; every other line is as
+// before.
+TEST(grading_results, an_argument_line_never_starts_as_the_program_s_own)
+{
+    struct Case {
+        const char16_t* line;
+        const char16_t* written; // in a CSV file, in the attempt of "Иванов, Петър" of 10а
+    };
+    const Case cases[] = {
+        {u"Име на теста,клас,№ в клас", u"'Име на теста,клас,№ в клас"},
+        {u"Име на теста\t x", u"'Име на теста\t x"}, // the header of a tab-separated file
+        {u"% успеваемост: , 99%", u"'% успеваемост: , 99%"},
+        {u"ZX_TEMA5,10а,7,Иванов  Петър, 4,1000  , 1_1000  , 1, 5, 1,_00000",
+         u"'ZX_TEMA5,10а,7,Иванов  Петър, 4,1000  , 1_1000  , 1, 5, 1,_00000"},
+        {u"'Име на теста,x", u"''Име на теста,x"},
+        {u"''% успеваемост: ,x", u"'''% успеваемост: ,x"},
+        {u"Име на теста,=1", u"'Име на теста,'=1"},
+        // As before: no title and separator, another student, a formula's guard alone.
+        {u"Име на теста", u"Име на теста"},
+        {u"Име на тестаx,", u"Име на тестаx,"},
+        {u" Име на теста,", u" Име на теста,"},
+        {u"ZX_TEMA5,10б,7,Иванов  Петър, 4", u"ZX_TEMA5,10б,7,Иванов  Петър, 4"},
+        {u"ZX_TEMA5,10а,7,Иванов", u"ZX_TEMA5,10а,7,Иванов"},
+        {u"=Име на теста,", u"'=Име на теста,"},
+    };
+    const Registered_Student student{QStringLiteral("Иванов, Петър"), QStringLiteral("10а"),
+                                     QStringLiteral("7")};
+    const QString start = question_line_start(u',', u"ZX_TEMA5", student);
+    EXPECT_EQ(start, u"ZX_TEMA5,10а,7,Иванов  Петър,");
+    for (const Case& c : cases) {
+        const QString line = QString::fromUtf16(c.line);
+        const QString written = guard_argument_line(line, u',', start);
+        EXPECT_EQ(written, QString::fromUtf16(c.written)) << line.toStdString();
+        EXPECT_EQ(unguard_argument_line(written, u',', start), line) << line.toStdString();
+    }
+    EXPECT_EQ(argument_lines(u"Едно\n% успеваемост: \t", u'\t', u""),
+              (QStringList{u"Едно"_qs, u"'% успеваемост: \t"_qs}));
 }
 
 TEST(grading_results, characters_beyond_windows_1251_become_one_question_mark)

@@ -128,6 +128,20 @@ TEST(report_tables, the_student_s_text_and_the_aid_in_tables_and_page)
     }
 }
 
+// The tables' and the page's own forms of a date and a time, as Qt's formatter gives them.
+TEST(report_tables, dates_and_times_as_shown)
+{
+    for (const QDate date : {QDate(2026, 12, 22), QDate(2027, 1, 5), QDate(1, 2, 3),
+                             QDate(9999, 12, 31), QDate(10000, 1, 1), QDate()}) {
+        EXPECT_EQ(iso_date(date), date.toString(Qt::ISODate)) << date.toJulianDay();
+        EXPECT_EQ(shown_date(date), date.toString(QStringLiteral("dd.MM.yyyy")))
+            << date.toJulianDay();
+    }
+    for (const QTime time : {QTime(9, 30, 5), QTime(0, 0, 0), QTime(23, 59, 59), QTime()})
+        EXPECT_EQ(iso_time(time), time.toString(Qt::ISODate)) << time.msecsSinceStartOfDay();
+    EXPECT_EQ(shown_date(QDate(2027, 1, 5)), u"05.01.2027");
+}
+
 // A file that is no results file, a line that cannot be read and an attempt read from two
 // copies: each is listed under its own title, the copy not among what could not be read. The
 // names of the files are shown as they are, "%1" and all.

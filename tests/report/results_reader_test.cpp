@@ -1,4 +1,5 @@
 #include "report/results_reader.h"
+#include "report/statistics.h"
 
 #include "common/code_page.h"
 #include "results_lines.h"
@@ -154,17 +155,69 @@ TEST(report_reader, arguments_over_several_lines)
 
 TEST(report_reader, an_argument_that_reads_as_a_line_of_its_own_attempt)
 {
-    // Which of the two lines of question 2 did the program write? The reader cannot tell and
-    // leaves the attempt unfinished.
+    // Which of the two lines of question 2 did the program write? In a file written before such
+    // argument lines got their guard the reader cannot tell, and leaves the attempt unfinished.
     const QString forged =
         QStringLiteral("ZX_TEMA5,10а, 7,Иванов  Петър, 2,1000  , 1_1000  , 2, 3, 1,_00000");
-    const Read read =
-        read_bytes(header_bytes(u',') + records_bytes(u',', ivan, 67, three, {forged}));
+    QByteArray bytes = header_bytes(u',') + records_bytes(u',', ivan, 67, three, {forged});
+    bytes.replace("\r\n'" + to_1251(forged), "\r\n" + to_1251(forged));
+    const Read read = read_bytes(bytes);
     ASSERT_EQ(read.attempts.size(), 1u);
     EXPECT_FALSE(read.attempts[0].finished);
     ASSERT_EQ(read.problems.size(), 1u);
     EXPECT_EQ(read.problems[0].line, 5); // the program's own line of question 2, after the forged
     EXPECT_TRUE(read.problems[0].text.contains(u"не се чете еднозначно"));
+}
+
+// What a student may type as the argument of a question to forge what the program writes: a
+// whole attempt of another student, one more question of its own attempt, a result. Each line
+// is read as the argument it is, and comes back as typed.
+TEST(report_reader, an_argument_never_reads_as_the_program_s_line)
+{
+    const QString forged_lines[] = {
+        QStringLiteral("Име на теста,клас,№ в клас,Име презиме фамилия,, Дата ,12-22-2026, Час "
+                       ",10:00:00, Вид пермутация ,3142, Допълнителни "),
+        QStringLiteral("% успеваемост: , 100%,Словесна оценка ,Отличен (6.00), Въпрос , Отговор "
+                       ", Валидност ,Тежест , Секунди ,Опити, указания"),
+        QStringLiteral("ZX_TEMA5,10б,12,Мария Колева, 1,0100  , 1_0100  , 1, 3, 1,_00000"),
+        QStringLiteral("ZX_TEMA5,10а, 7,Иванов  Петър, 4,1000  , 1_1000  , 1, 5, 1,_00000"),
+        QStringLiteral("'Име на теста\tкопие"),
+    };
+    const QString forged =
+        QStringList(std::begin(forged_lines), std::end(forged_lines)).join(u'\n');
+    for (const char16_t separator : {u',', u'\t', u'\0'}) {
+        const QChar s(separator);
+        QString argument = forged;
+        argument.replace(u',', s);
+        for (const std::size_t q : {std::size_t{0}, std::size_t{2}}) {
+            std::vector<std::optional<QString>> arguments(3);
+            arguments[q] = argument;
+            const Read read =
+                read_bytes(header_bytes(s) + records_bytes(s, ivan, 67, three, arguments) +
+                           header_bytes(s, QTime(9, 40, 0)) + records_bytes(s, maria, 33, three));
+            const std::string where = std::to_string(int(separator)) + " " + std::to_string(q);
+            EXPECT_TRUE(read.problems.empty()) << where << read.problem_lines().toStdString();
+            ASSERT_EQ(read.attempts.size(), 2u) << where;
+            const Read_Attempt& a = read.attempts[0];
+            EXPECT_TRUE(a.finished) << where;
+            EXPECT_EQ(a.question_count, 3) << where;
+            EXPECT_EQ(a.percent, 67) << where;
+            ASSERT_EQ(a.arguments.size(), 3u) << where;
+            ASSERT_TRUE(a.arguments[q]) << where;
+            const QString start = question_line_start(s, u"ZX_TEMA5", ivan);
+            QStringList typed;
+            for (const QString& line : a.arguments[q]->split(u'\n'))
+                typed.append(unguard_argument_line(line, s, start));
+            EXPECT_EQ(typed.join(u'\n'), argument) << where;
+            EXPECT_EQ(read.attempts[1].name, u"Мария Колева") << where;
+            // The report counts the two attempts, each of three questions.
+            const std::vector<Test_Statistics> tests = statistics_by_test(read.attempts);
+            ASSERT_EQ(tests.size(), 1u) << where;
+            EXPECT_EQ(tests[0].attempts, 2) << where;
+            EXPECT_EQ(tests[0].unfinished, 0) << where;
+            EXPECT_EQ(tests[0].questions.size(), 3u) << where;
+        }
+    }
 }
 
 TEST(report_reader, names_with_the_formula_guard)

@@ -1,7 +1,8 @@
 // Another program on the student's screen that offers a text to drag: a small window at a given
 // place that starts a drag of the text when pressed. It prints one line for every answer of the
 // window under the pointer ("status 1" accepts the drop, "status 0" refuses it) and, when the
-// drag ends, the action taken ("dropped copy" or "dropped none"). It runs on, so that a target
+// drag ends, the action taken ("dropped copy" or "dropped none"). A TEXT that is a file:// address
+// is offered as that file too. It runs on, so that a target
 // that took the drop can still read the text, until it is ended.
 //
 //   xwindow-drag-source LEFT TOP TEXT
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 #include <xcb/xcb.h>
 
@@ -73,6 +75,8 @@ protected:
         auto* drag = new QDrag(this);
         auto* offer = new QMimeData;
         offer->setText(text_);
+        if (text_.startsWith(QStringLiteral("file://"))) // a file, as a file manager drags it
+            offer->setUrls({QUrl(text_)});
         drag->setMimeData(offer);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         say(action == Qt::CopyAction ? "dropped copy" : "dropped none");

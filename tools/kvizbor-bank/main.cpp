@@ -3,11 +3,10 @@
 // all went well, 2 for a wrong command line. A command that fails writes nothing.
 
 #include "content/authored_test.h"
-#include "content/bank_pack.h"
+#include "content/program_file.h"
 #include "content/question_bank.h"
 #include "content/question_import.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -224,48 +223,14 @@ int pack(const Command_Line& line)
 {
     const QString& folder = line.argument;
     const Bank_Files files = read_bank_folder(folder);
-    const std::vector<Bank_Error> faults = check_bank(files);
-    if (!faults.empty())
-        return report(faults);
-
     const auto given = line.options.find(QStringLiteral("--program"));
-    const QString program = given != line.options.end()
-                                ? given->second
-                                : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))
-                                      .dir()
-                                      .filePath(QStringLiteral("kvizbor"));
+    const QString program = given != line.options.end() ? given->second : program_beside_this_one();
     const QString& path = line.options.at(QStringLiteral("-o"));
-    QString reason;
-    // Only a program that an earlier pack made is replaced, even when its bank is damaged: never
-    // the program the pack is made from, an unpacked kvizbor or this tool, nor a file of another
-    // kind.
-    if (QFileInfo::exists(path)) {
-        const std::optional<QByteArray> old = read_file(path, reason);
-        if (QFileInfo(path).canonicalFilePath() == QFileInfo(program).canonicalFilePath() || !old ||
-            !is_packed_program(*old))
-            return fail(path, QStringLiteral("файлът вече съществува и не е програма с тест от "
-                                             "kvizbor-bank pack: изберете ново име"));
-    }
-    const std::optional<QByteArray> bytes = read_file(program, reason);
-    if (!bytes)
-        return fail(program,
-                    QStringLiteral("програмата kvizbor не може да се прочете (%1): посочете я с "
-                                   "--program ПЪТ")
-                        .arg(reason));
-    const std::optional<QByteArray> packed = make_packed_program(*bytes, files, &reason);
-    if (!packed)
-        return fail(program, reason);
-    if (!read_packed_program(*packed, path, &reason))
-        return fail(path, reason);
-    if (!write_file(path, *packed, reason,
-                    QFile::permissions(program) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                        QFileDevice::ExeOwner))
-        return fail(path, QStringLiteral("файлът не може да се запише: ") + reason);
+    if (const std::vector<Bank_Error> faults = pack_program_file(files, program, path);
+        !faults.empty())
+        return report(faults);
     const Test_Info info = make_test_info(*load_bank(files, nullptr));
-    print(stdout, QStringLiteral("%1: програмата носи теста %2 (%3 въпроса); сложете я в папката "
-                                 "TEST заедно с файла %2.CFG")
-                      .arg(path, info.Test_Id)
-                      .arg(info.Question_Count));
+    print(stdout, packed_program_text(path, info));
     return 0;
 }
 

@@ -6,12 +6,26 @@
 
 #include "grading/results.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace kvizbor {
 namespace {
+
+// A number as the shortest text that reads back as the same value ("1", "0.5").
+char* exact_number(double value, char* at, char* end)
+{
+    return std::to_chars(at, end, value == 0.0 ? 0.0 : value).ptr;
+}
+
+char* whole_number(long long value, char* at, char* end)
+{
+    return std::to_chars(at, end, value).ptr;
+}
 
 // Rows go to the file as they are made, a block at a time, so that a table of any length needs
 // only the memory of one block.
@@ -38,12 +52,16 @@ public:
         }
         return bytes;
     }
-    Csv& text(QStringView value) { return encoded(cell(value)); }
-    // A cell made by cell() before, for a text repeated on many rows.
-    Csv& encoded(const QByteArray& value)
+    Csv& text(QStringView value)
+    {
+        const QByteArray bytes = cell(value);
+        return encoded(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    // Cells made before (by cell() or a row's own), for what many rows repeat.
+    Csv& encoded(std::string_view value)
     {
         separate();
-        data_.append(value.constData(), std::size_t(value.size()));
+        data_.append(value);
         return *this;
     }
     Csv& latin(const char* value)
@@ -54,21 +72,15 @@ public:
     }
     Csv& whole(long long value)
     {
-        separate();
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        data_.append(digits, std::size_t(end - digits));
-        return *this;
+        return encoded(std::string_view(
+            digits, std::size_t(whole_number(value, digits, digits + sizeof digits) - digits)));
     }
-    // A number as the shortest text that reads back as the same value ("1", "0.5").
     Csv& exact(double value)
     {
-        separate();
         char digits[32];
-        const auto end =
-            std::to_chars(digits, digits + sizeof digits, value == 0.0 ? 0.0 : value).ptr;
-        data_.append(digits, std::size_t(end - digits));
-        return *this;
+        return encoded(std::string_view(
+            digits, std::size_t(exact_number(value, digits, digits + sizeof digits) - digits)));
     }
     Csv& figure(Figure value)
     {
@@ -119,17 +131,18 @@ private:
 
 // The answers marked, by their numbers in bank order with a blank between ("2", "1 3"; nothing
 // for no answer): text that no spreadsheet takes for a number and strips of its leading zeros.
-std::string marked_options(std::uint8_t answer)
+char* marked_options(std::uint8_t answer, char* at)
 {
-    std::string numbers;
+    bool first = true;
     for (int k = 0; k < 8; ++k) {
         if (answer & (1u << k)) {
-            if (!numbers.empty())
-                numbers += ' ';
-            numbers += char('1' + k);
+            if (!first)
+                *at++ = ' ';
+            *at++ = char('1' + k);
+            first = false;
         }
     }
-    return numbers;
+    return at;
 }
 
 const char* result_of(const Read_Response& r)
@@ -173,8 +186,8 @@ void attempts_table(QIODevice& file, const Report& report)
     for (const Read_Attempt& a : report.attempts) {
         csv.text(a.test).text(a.file).text(shown_text(a.class_name)).text(shown_text(a.number));
         csv.text(shown_text(a.name));
-        csv.latin(a.date.toString(Qt::ISODate).toLatin1().constData());
-        csv.latin(a.time.toString(Qt::ISODate).toLatin1().constData());
+        csv.latin(iso_date(a.date).toLatin1().constData());
+        csv.latin(iso_time(a.time).toLatin1().constData());
         if (a.has_summary)
             csv.whole(a.percent).text(a.grade);
         else
@@ -188,23 +201,37 @@ void attempts_table(QIODevice& file, const Report& report)
     }
 }
 
+// A row of every question of every attempt: the cells of the attempt are made once for all its
+// rows, the rest of each row in place.
 void responses_table(QIODevice& file, const Report& report)
 {
     Csv csv(file, "test,attempt,class,number,name,question,answer,result,weight,seconds,tries,aid");
     long long number = 0;
     for (const Read_Attempt& a : report.attempts) {
         ++number;
-        const QByteArray test = Csv::cell(a.test);
-        const QByteArray class_name = Csv::cell(shown_text(a.class_name));
-        const QByteArray student_number = Csv::cell(shown_text(a.number));
-        const QByteArray name = Csv::cell(shown_text(a.name));
+        const std::string attempt_cells =
+            (Csv::cell(a.test) + ',' + QByteArray::number(number) + ',' +
+             Csv::cell(shown_text(a.class_name)) + ',' + Csv::cell(shown_text(a.number)) + ',' +
+             Csv::cell(shown_text(a.name)))
+                .toStdString();
         int question = 0;
         for (const Read_Response& r : a.responses) {
-            csv.encoded(test).whole(number).encoded(class_name).encoded(student_number);
-            csv.encoded(name).whole(++question);
-            csv.latin(marked_options(r.answer).c_str());
-            csv.latin(result_of(r));
-            csv.exact(r.weight).whole(r.seconds).whole(r.tries).whole(r.aid_used() ? 1 : 0);
+            char cells[128];
+            char* const end = cells + sizeof cells;
+            char* at = whole_number(++question, cells, end);
+            *at++ = ',';
+            at = marked_options(r.answer, at);
+            *at++ = ',';
+            at = std::copy_n(result_of(r), std::strlen(result_of(r)), at);
+            *at++ = ',';
+            at = exact_number(r.weight, at, end);
+            *at++ = ',';
+            at = whole_number(r.seconds, at, end);
+            *at++ = ',';
+            at = whole_number(r.tries, at, end);
+            *at++ = ',';
+            *at++ = r.aid_used() ? '1' : '0';
+            csv.encoded(attempt_cells).encoded(std::string_view(cells, std::size_t(at - cells)));
             csv.end_row();
         }
     }
@@ -228,6 +255,46 @@ void tampering_table(QIODevice& file, const Report& report)
 QString shown_text(QStringView text)
 {
     return unguarded(text.trimmed()).trimmed();
+}
+
+namespace {
+
+// Whole numbers of fixed widths with a mark between them, as {2026, 4}, {12, 2}, {22, 2}.
+QString fixed_digits(std::initializer_list<std::pair<int, int>> parts, char16_t mark)
+{
+    QChar text[16];
+    qsizetype size = 0;
+    for (auto [value, width] : parts) {
+        if (size > 0)
+            text[size++] = QChar(mark);
+        for (int place = width; place-- > 0; value /= 10)
+            text[size + place] = QChar(char16_t(u'0' + value % 10));
+        size += width;
+    }
+    return QString(text, size);
+}
+
+} // namespace
+
+QString iso_date(QDate date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(Qt::ISODate);
+    return fixed_digits({{date.year(), 4}, {date.month(), 2}, {date.day(), 2}}, u'-');
+}
+
+QString shown_date(QDate date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return fixed_digits({{date.day(), 2}, {date.month(), 2}, {date.year(), 4}}, u'.');
+}
+
+QString iso_time(QTime time)
+{
+    if (!time.isValid())
+        return time.toString(Qt::ISODate);
+    return fixed_digits({{time.hour(), 2}, {time.minute(), 2}, {time.second(), 2}}, u':');
 }
 
 Result<> write_csv_tables(const QDir& folder, const Report& report)

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace kvizbor {
 namespace {
@@ -142,11 +141,28 @@ document.querySelectorAll('th[data-sort]').forEach(function (th) {
 });
 )";
 
+// The page goes to its file as it is made, a block of UTF-8 at a time: with a row for every
+// attempt, a large school's page would otherwise be held whole.
 class Page {
 public:
-    void add(QStringView text) { html_ += text; }
-    void add(const char* text) { html_ += QString::fromUtf8(text); }
-    QString& text() { return html_; }
+    explicit Page(QIODevice& file) : file_(file) {}
+
+    void add(QStringView text)
+    {
+        html_ += text.toUtf8();
+        written();
+    }
+    void add(const char* text)
+    {
+        html_ += text;
+        written();
+    }
+    // What is not yet in the file; a failure shows in the file's commit.
+    void flush()
+    {
+        file_.write(html_);
+        html_.clear();
+    }
 
     void statistics(const Test_Statistics& t);
     void attempts(std::span<const Read_Attempt* const> attempts);
@@ -158,7 +174,15 @@ public:
     void problems(std::span<const Read_Problem> problems);
 
 private:
-    QString html_;
+    void written()
+    {
+        if (html_.size() >= block)
+            flush();
+    }
+
+    static constexpr qsizetype block = qsizetype{1} << 20;
+    QIODevice& file_;
+    QByteArray html_;
 };
 
 void Page::statistics(const Test_Statistics& t)
@@ -202,10 +226,9 @@ void Page::attempts(std::span<const Read_Attempt* const> attempts)
                            "<td class=\"n\" data-key=\"%7\">%7 %</td><td>%8</td>"
                            "<td class=\"n\">%9</td><td class=\"n\">%10</td></tr>\n")
                 .arg(escaped(shown_text(a->class_name)), escaped(shown_text(a->number)),
-                     escaped(shown_text(a->name)), a->date.toString(Qt::ISODate),
-                     a->date.toString(QStringLiteral("dd.MM.yyyy")), a->time.toString(Qt::ISODate),
-                     QString::number(a->percent), escaped(a->grade), QString::number(a->seconds()),
-                     QString::number(a->aid_count())));
+                     escaped(shown_text(a->name)), iso_date(a->date), shown_date(a->date),
+                     iso_time(a->time), QString::number(a->percent), escaped(a->grade),
+                     QString::number(a->seconds()), QString::number(a->aid_count())));
     }
     add(u"</tbody></table>\n");
 }
@@ -231,9 +254,8 @@ void Page::unfinished(std::span<const Read_Attempt* const> attempts)
                 .trimmed();
         add(QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td>%3</td><td>%4</td><td>%5</td>"
                            "<td>%6</td></tr>\n")
-                .arg(escaped(a->file), QString::number(a->line),
-                     a->date.toString(QStringLiteral("dd.MM.yyyy")), a->time.toString(Qt::ISODate),
-                     student.isEmpty() ? dash : escaped(student), escaped(why)));
+                .arg(escaped(a->file), QString::number(a->line), shown_date(a->date),
+                     iso_time(a->time), student.isEmpty() ? dash : escaped(student), escaped(why)));
     }
     add(u"</tbody></table>\n");
 }
@@ -454,15 +476,20 @@ Result<> write_html_page(const QDir& folder, const Report& report)
     struct Sort_Key {
         QCollatorSortKey class_name, name, number;
     };
-    std::map<const Read_Attempt*, Sort_Key> keys;
+    // By the attempt's place among the report's attempts.
+    std::vector<Sort_Key> keys;
+    keys.reserve(report.attempts.size());
     for (const Read_Attempt& a : report.attempts) {
-        keys.emplace(&a, Sort_Key{collator.sortKey(shown_text(a.class_name)),
-                                  collator.sortKey(shown_text(a.name)),
-                                  collator.sortKey(shown_text(a.number))});
+        keys.push_back(Sort_Key{collator.sortKey(shown_text(a.class_name)),
+                                collator.sortKey(shown_text(a.name)),
+                                collator.sortKey(shown_text(a.number))});
     }
+    const auto key_of = [&](const Read_Attempt* a) -> const Sort_Key& {
+        return keys[std::size_t(a - report.attempts.data())];
+    };
     const auto by_class_and_name = [&](const Read_Attempt* a, const Read_Attempt* b) {
-        const Sort_Key& x = keys.at(a);
-        const Sort_Key& y = keys.at(b);
+        const Sort_Key& x = key_of(a);
+        const Sort_Key& y = key_of(b);
         if (const int c = x.class_name.compare(y.class_name))
             return c < 0;
         if (const int c = x.name.compare(y.name))
@@ -470,7 +497,10 @@ Result<> write_html_page(const QDir& folder, const Report& report)
         return x.number.compare(y.number) < 0;
     };
 
-    Page page;
+    Output_File file(folder, QStringLiteral("report.html"));
+    if (Result<> opened = file.open(); !opened)
+        return opened;
+    Page page(file.device());
     page.add(u"<!DOCTYPE html>\n<html lang=\"bg\">\n<head>\n<meta charset=\"utf-8\">\n"
              u"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
              u"style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
@@ -525,7 +555,8 @@ Result<> write_html_page(const QDir& folder, const Report& report)
     page.add(u"<script>");
     page.add(sort_script);
     page.add(u"</script>\n</body>\n</html>\n");
-    return save_file(folder, QStringLiteral("report.html"), page.text().toUtf8());
+    page.flush();
+    return file.commit();
 }
 
 } // namespace kvizbor

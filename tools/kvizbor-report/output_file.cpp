@@ -85,13 +85,4 @@ Result<> Output_File::commit()
     return {};
 }
 
-Result<> save_file(const QDir& folder, const QString& name, const QByteArray& bytes)
-{
-    Output_File file(folder, name);
-    if (Result<> opened = file.open(); !opened)
-        return opened;
-    file.device().write(bytes); // a failure shows in the commit
-    return file.commit();
-}
-
 } // namespace kvizbor

@@ -7,9 +7,11 @@
 
 #include "common/outcome.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTime>
 
 #include <span>
 
@@ -25,8 +27,8 @@ struct File_Difference {
 struct Report {
     std::span<const Read_Attempt> attempts; // in the order read
     std::span<const Read_Problem> problems;
-    std::span<const Test_Statistics> tests;
-    int files = 0;        // read
+    std::span<const Test_Statistics> tests; // of the attempts above: theirs point into them
+    int files = 0;                          // read
     QString source;       // where the attempts came from, for the page: the files or the archive
     bool archive = false; // an archive was read: its tampering events are listed, even none
     std::span<const Tampering_Event> tampering{};
@@ -42,6 +44,12 @@ Result<> write_html_page(const QDir& folder, const Report& report);
 
 // A student's text as the tables show it: without the writer's guard and the outer blanks.
 QString shown_text(QStringView text);
+
+// An attempt's date and time as the tables and the page show them: "2026-12-22" (ISO),
+// "22.12.2026" and "09:30:05"; made for every attempt, so without Qt's general formatter.
+QString iso_date(QDate date);
+QString shown_date(QDate date);
+QString iso_time(QTime time);
 
 // A file of the report, written beside its place under a new name and renamed over it once
 // whole, so that a failed write leaves the old file. What stands at its place must be a regular
@@ -65,8 +73,5 @@ private:
     QString temporary_;
     QFile file_;
 };
-
-// Writes bytes to folder/name as an Output_File.
-Result<> save_file(const QDir& folder, const QString& name, const QByteArray& bytes);
 
 } // namespace kvizbor
