@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the benchmark programs in build-bench (Release) and prints every figure as a ratio
 # against its reference, measured side by side in one run. See bench/README.md.
-#   bench/run.sh [--runs N] [--repetitions N] [--profile]
+#   bench/run.sh [--runs N] [--repetitions N] [--screen WxH] [--profile | --load]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"

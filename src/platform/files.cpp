@@ -11,7 +11,8 @@
 //      (which also makes a new results file's name durable). From here on the batch is
 //      committed.
 //   3. The batch is written at the recorded length with pwrite and the results file is synced.
-//   4. The journal is deleted and the folder synced.
+//   4. The journal is deleted. Its removal is left for the folder's next sync: a journal that
+//      a power cut brings back names a batch that the file holds whole, and is only deleted.
 //
 // Applying a journal: an incomplete one (length or checksum wrong) was never committed, so the
 // results file was not touched for it and the journal is only deleted. A whole one has the
@@ -487,9 +488,12 @@ Result<> Results_Batch::append()
         }
         return Failure{reason};
     }
+    // The removal is not synced: a journal that a power cut brings back finds its batch whole
+    // in the file, and the next start or append only deletes it; the next journal's folder sync
+    // makes the removal durable before any later batch touches the file.
     if (::unlink(journal.constData()) != 0)
         return journal_failure(path_, errno_text(errno));
-    return sync_folder_of(path_);
+    return {};
 }
 
 Result<QString> repair_results(const QString& results_path)

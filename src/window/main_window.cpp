@@ -5,7 +5,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
@@ -65,7 +64,6 @@ Test_Nach::Test_Nach(Question_Bank bank, Services services, bool live_timers, QW
 {
     setObjectName(QStringLiteral("Test_Nach"));
     setWindowTitle(QStringLiteral("Заглавие") + QString(31, u' '));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/kvizbor.png")));
     // No control box, no minimise or maximise button, nothing to move the window by.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     connect_events();

@@ -12,12 +12,15 @@
 
 #include <QMainWindow>
 
+#include <future>
 #include <memory>
 
 namespace kvizbor {
 
 // Exit status when the lock file cannot be created in the folder \TEST\.
 constexpr int Lock_Failure_Status = 73;
+
+struct Prepared_Flash; // the next penalty flash, made ahead (window_clock.cpp)
 
 class Test_Nach : public QMainWindow {
     Q_OBJECT
@@ -121,6 +124,7 @@ public:
     void Step_Time_Column();
     void Reset_Time_Column();
     void Show_Penalty();
+    void prepare_flash(); // the next flash's points drawn now, its picture made on a worker
     void connect_clock(); // live timers only: Timer1's ticks run Timer1_Timer
 
     // ---- Pictures (window_viewer.cpp, window_reveal.cpp) ------------------------------------
@@ -146,7 +150,13 @@ private:
     // The decoded picture that Picture_Mode names for Current_Question; null when it has none.
     const QImage& source_picture();
     void end_reveal(); // Timer2 stops, the clock runs again and the viewer takes input again
+    // The question picture of the next position, decoded on a worker while the student answers.
+    void decode_next_picture();
     Source_Picture source_;
+    struct Next_Picture {
+        int entry = -1;
+        std::future<QImage> image; // its destruction waits for the worker
+    } next_picture_;
     QWidget* picture_window_ = nullptr; // owned by the main window
 
 public:
@@ -195,7 +205,8 @@ private:
     Run_State state_;
     Lock_File lock_;
     bool ended_ = false;
-    std::unique_ptr<Random_Source> random_; // seeded when the question order is made
+    std::unique_ptr<Random_Source> random_;      // seeded when the question order is made
+    std::shared_ptr<Prepared_Flash> next_flash_; // window_clock.cpp
 };
 
 } // namespace kvizbor

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace kvizbor {
@@ -39,14 +41,24 @@ struct Flash_Point {
     QRgb colour = 0;
 };
 
+// The random numbers of one flash, three a point, in the order the points take them.
+std::vector<float> flash_draws(Random_Source& random)
+{
+    std::vector<float> draws(std::size_t{Flash_Points} * 3);
+    for (float& draw : draws)
+        draw = random.next();
+    return draws;
+}
+
 // Random places over the area, each in colour number Round(r × draw width) Mod 255.
-std::vector<Flash_Point> flash_points(Random_Source& random, QSize area)
+std::vector<Flash_Point> flash_points(const std::vector<float>& draws, QSize area)
 {
     std::vector<Flash_Point> points(Flash_Points);
+    auto draw = draws.begin();
     for (Flash_Point& point : points) {
-        point.x = static_cast<int>(random.next() * static_cast<float>(area.width()));
-        point.y = static_cast<int>(random.next() * static_cast<float>(area.height()));
-        const auto colour = round_half_even(random.next() * Flash_Draw_Width) % 255;
+        point.x = static_cast<int>(*draw++ * static_cast<float>(area.width()));
+        point.y = static_cast<int>(*draw++ * static_cast<float>(area.height()));
+        const auto colour = round_half_even(*draw++ * Flash_Draw_Width) % 255;
         point.colour = 0xFF000000u | cga_palette[static_cast<std::size_t>(colour)];
     }
     return points;
@@ -124,6 +136,30 @@ private:
 
 } // namespace
 
+// The next flash, made ahead: drawing its discs over the whole client area takes longer than a
+// tick may, so a worker draws them while the student answers. Its random numbers are taken from
+// the source when it is prepared, which gives the same numbers as taking them at the flash: once
+// the order is made, nothing else draws from the source.
+struct Prepared_Flash {
+    std::vector<float> draws;
+    QSize area;
+    QRgb background = 0;
+    std::future<QImage> picture; // of draws over area; its destruction waits for the worker
+};
+
+void Test_Nach::prepare_flash()
+{
+    auto flash = std::make_shared<Prepared_Flash>();
+    flash->draws = flash_draws(*random_);
+    flash->area = c_.client->size();
+    flash->background = c_.client->palette().color(QPalette::Window).rgb();
+    flash->picture = std::async(std::launch::async, [made = flash.get()] {
+        return flash_image(flash_points(made->draws, made->area), made->area,
+                           QColor(made->background));
+    });
+    next_flash_ = std::move(flash);
+}
+
 void Test_Nach::connect_clock()
 {
     if (!live_timers_)
@@ -168,8 +204,12 @@ void Test_Nach::Timer1_Timer()
             return;
     }
 
-    if (whole_test_time_up(settings, state_.Limit_Seconds, state_.Time_Limit_Seconds))
+    if (whole_test_time_up(settings, state_.Limit_Seconds, state_.Time_Limit_Seconds)) {
         Finish_Program();
+        return;
+    }
+    if (!next_flash_ && random_ && settings[setting::penalty_delay] > 0)
+        prepare_flash();
 }
 
 void Test_Nach::Show_Time_Label()
@@ -226,9 +266,15 @@ void Test_Nach::Show_Penalty()
 {
     // The source is made at registration, before the clock first ticks.
     if (state_.counters.Penalty_Start == state_.Test_Seconds && random_) {
+        if (!next_flash_)
+            prepare_flash();
+        const std::shared_ptr<Prepared_Flash> prepared = std::exchange(next_flash_, nullptr);
+        QImage picture = prepared->picture.get();
         const QSize area = c_.client->size();
-        Flash_Overlay flash(c_.client, flash_image(flash_points(*random_, area), area,
-                                                   c_.client->palette().color(QPalette::Window)));
+        const QColor background = c_.client->palette().color(QPalette::Window);
+        if (prepared->area != area || prepared->background != background.rgb()) // changed since
+            picture = flash_image(flash_points(prepared->draws, area), area, background);
+        Flash_Overlay flash(c_.client, std::move(picture));
         flash.show();
         flash.raise();
         flash.repaint();

@@ -113,6 +113,7 @@ void Test_Nach::Poema_Nastrojki()
     const std::uint32_t seed = services_.seed.value_or(
         static_cast<std::uint32_t>(services_.clock.now().time().msecsSinceStartOfDay()));
     random_ = std::make_unique<Seeded_Random_Source>(seed);
+    next_flash_.reset(); // drawn from the source just replaced
     state_.order = Make_Question_Order(state_.settings, state_.info.Question_Count,
                                        state_.info.Answer_Count, *random_);
 

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,6 +28,9 @@ public:
             watched->removeEventFilter(this);
             // The window's children are painted in the same pass: the frame is whole after it.
             QTimer::singleShot(0, &window_, [this] {
+                // A 128 × 128 picture for the window manager, decoded once the student sees
+                // the window.
+                window_.setWindowIcon(QIcon(QStringLiteral(":/icons/kvizbor.png")));
                 window_.Sync_Lock_Folder();
                 deleteLater();
             });

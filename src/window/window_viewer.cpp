@@ -3,12 +3,15 @@
 
 #include "window/main_window.h"
 
+#include "attempt/order.h"
 #include "pictures/viewer_range.h"
 
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <cmath>
+#include <future>
 
 namespace kvizbor {
 namespace {
@@ -97,10 +100,32 @@ const QImage& Test_Nach::source_picture()
     if (state_.Picture_Mode == 0)
         return none;
     if (source_.set != set || source_.entry != entry) {
+        const bool decoded_ahead = set == Picture_Set::Test_GraW && next_picture_.entry == entry &&
+                                   next_picture_.image.valid();
         // A picture that does not decode counts as an empty one: nothing is shown, nothing breaks.
-        source_ = {set, entry, QImage::fromData(bank_.picture(set, entry))};
+        source_ = {set, entry,
+                   decoded_ahead ? next_picture_.image.get()
+                                 : QImage::fromData(bank_.picture(set, entry))};
     }
     return source_.image;
+}
+
+void Test_Nach::decode_next_picture()
+{
+    const Attempt_Counters& n = state_.counters;
+    if (n.Current_Position >= state_.info.Question_Count)
+        return;
+    const int next =
+        Locate_Question(n.Current_Position + 1, state_.settings, state_.order.Order_Multiplier,
+                        state_.order.Order_Offset, state_.info.Question_Count);
+    if ((next_picture_.entry == next && next_picture_.image.valid()) ||
+        bank_.picture_kind(Picture_Set::Test_GraW, next) <= 0)
+        return;
+    next_picture_.entry = next;
+    next_picture_.image =
+        std::async(std::launch::async, [bytes = bank_.picture(Picture_Set::Test_GraW, next)] {
+            return QImage::fromData(bytes);
+        });
 }
 
 void Test_Nach::Show_Question_Picture()
@@ -116,6 +141,8 @@ void Test_Nach::Show_Question_Picture()
         Paint_Viewer();
         c_.Picture_T->show();
     }
+    // Started once the move is done, so that the move does not wait for a new thread.
+    QTimer::singleShot(0, this, &Test_Nach::decode_next_picture);
 }
 
 void Test_Nach::Load_Viewer_Picture()

@@ -239,7 +239,8 @@ TEST_F(access_window, the_window_carries_the_program_icon)
 {
     write_config({});
     start();
+    // It comes with the first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowIcon().isNull(); }, 30000));
     const QIcon icon = window->windowIcon();
-    ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(QSize(128, 128)).size(), QSize(128, 128));
 }

@@ -183,6 +183,53 @@ TEST_F(clock_window, a_fast_student_is_held_at_position_5_and_the_points_flash_o
     c().client->removeEventFilter(&children);
 }
 
+namespace {
+
+// The picture of the flash, taken as it is shown on the client area.
+class Flash_Capture final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        else if (event->type() == QEvent::Show && watched->isWidgetType())
+            picture = static_cast<QWidget*>(watched)->grab().toImage();
+        return false;
+    }
+    QImage picture;
+};
+
+} // namespace
+
+// The flash is made ahead while the student answers. Made for a client area that has since
+// been resized, it is painted again for the area it covers, from the same random points.
+TEST_F(clock_window, a_flash_made_ahead_shows_the_points_of_the_area_it_covers)
+{
+    const QSize area{700, 500};
+    std::array<QImage, 2> flashes;
+    for (const bool resized_since : {false, true}) {
+        write_config({{7, 1}, {35, 20}, {6, 1}, {2, 1}});
+        start();
+        register_student();
+        resize_client(resized_since ? QSize{600, 400} : area);
+        tick(); // the next flash is made for the area of now
+        resize_client(area);
+        tick(78);
+        for (int position = 1; position < 5; ++position)
+            next();
+        Flash_Capture capture;
+        c().client->installEventFilter(&capture);
+        tick(); // 80 seconds at position 5: the flash
+        c().client->removeEventFilter(&capture);
+        ASSERT_EQ(s().counters.Penalty_Start, 80);
+        EXPECT_EQ(capture.picture.size(), area) << "resized since: " << resized_since;
+        flashes[resized_since] = capture.picture.convertToFormat(QImage::Format_RGB32);
+        next_run();
+    }
+    EXPECT_EQ(flashes[0], flashes[1]);
+}
+
 TEST_F(clock_window, reaching_position_5_after_its_seconds_holds_nobody)
 {
     write_config({{7, 1}, {35, 20}, {6, 1}, {2, 1}, {14, 1}});

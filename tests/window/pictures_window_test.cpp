@@ -159,6 +159,33 @@ TEST_F(pictures_window, each_picture_gets_its_own_scroll_ranges)
     }
 }
 
+// The picture of the next position is decoded ahead while the student answers; whichever way
+// the student moves, each question shows its own picture.
+TEST_F(pictures_window, each_question_shows_its_own_picture_forward_and_back)
+{
+    write_config({{Going_Back, 1}, {Explanations, 1}, {Move_On, 1}});
+    start_pictures();
+    register_student();
+    const auto expect_own_picture = [&] {
+        QApplication::processEvents(); // the next picture's decoding starts
+        const int q = s().counters.Current_Question;
+        SCOPED_TRACE(q);
+        if (c().Picture_T->isHidden())
+            return;
+        EXPECT_EQ(c().Picture_T->own_picture(), source(Picture_Set::Test_GraW, q));
+    };
+    for (int position = 1; position < 5; ++position) {
+        expect_own_picture();
+        answer();
+        next();
+    }
+    for (int position = 5; position > 1; --position) {
+        expect_own_picture();
+        previous();
+    }
+    expect_own_picture();
+}
+
 TEST_F(pictures_window, the_start_picture_follows_the_viewer_that_the_resize_made)
 {
     write_config({});
