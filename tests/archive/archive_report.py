@@ -17,7 +17,7 @@ import stat
 import subprocess
 import threading
 
-from checks import check
+from checks import check, open_to_other_accounts
 from pg_server import BIN, Pg_Server
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -223,13 +223,17 @@ def two_writers(tool, work):
     report = os.path.join(work, "teacher-report")
     os.makedirs(report)
     os.chmod(report, 0o777)
+    as_reader = {}
+    if os.geteuid() == 0:
+        if not open_to_other_accounts(tool.report, report):
+            print(f"another account cannot reach {tool.report} or {report}: "
+                  "the reader who may not write is left out")
+            return
+        nobody = pwd.getpwnam("nobody")
+        as_reader["preexec_fn"] = lambda: (os.setgid(nobody.pw_gid), os.setuid(nobody.pw_uid))
     os.chmod(archive, 0o444)
     os.chmod(folder, 0o555)
     try:
-        as_reader = {}
-        if os.geteuid() == 0:
-            nobody = pwd.getpwnam("nobody")
-            as_reader["preexec_fn"] = lambda: (os.setgid(nobody.pw_gid), os.setuid(nobody.pw_uid))
         done = subprocess.run([tool.report, "--db", archive, "-o", report], capture_output=True,
                               text=True, timeout=120, env=dict(tool.env, HOME=report), **as_reader)
     finally:

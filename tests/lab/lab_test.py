@@ -43,6 +43,7 @@ import traceback
 from collections import defaultdict
 from concurrent.futures import ThreadPoolExecutor
 
+from checks import open_to_other_accounts
 from driver_session import SYNC, Attempt, Bank, Folder, Run
 from pg_server import Pg_Server
 
@@ -491,6 +492,9 @@ def main():
         setattr(options, tool, os.path.abspath(getattr(options, tool)))
     if os.geteuid() != 0 or not shutil.which("nft") or not shutil.which("setpriv"):
         print("needs root, nft and setpriv: skipped")
+        return 77
+    if not open_to_other_accounts(options.collect, options.work):
+        print(f"the service's account cannot reach {options.collect} or {options.work}: skipped")
         return 77
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
     rng = random.Random(options.seed)

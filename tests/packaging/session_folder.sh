@@ -3,14 +3,15 @@
 # made for the test: the folder of the defaults file, else the fallback, never the student's
 # ~/TEST, and it refuses, on the screen, a folder in which the student could have put the
 # configuration file. Runs as root (as CI does); elsewhere it is left out.
-# Usage: session_folder.sh SESSION-SCRIPT WORK
+# Usage: session_folder.sh SESSION-SCRIPT
 set -u
 [ "$(id -u)" -eq 0 ] || { echo "not root: no student account can be made" >&2; exit 77; }
 command -v useradd >/dev/null 2>&1 && command -v runuser >/dev/null 2>&1 || exit 77
 script=$1
-work=$2
+# The student must reach the folders, which a build tree under root's own home would not allow.
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvizbor-session.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
 student=kvzsess$$
-rm -rf "$work"
 mkdir -p "$work/bin" "$work/home" "$work/out"
 chmod 755 "$work" "$work/bin" "$work/home"
 chmod 1777 "$work/out" # what the stand-ins say
