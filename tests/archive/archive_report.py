@@ -75,19 +75,25 @@ def lab_init(server, tool, home):
     server.psql(f"CREATE DATABASE school OWNER {OWNER}")
     superuser = server.url("school", user=OWNER, password=OWNER_PASSWORD)
     # Nowhere to keep the passwords: nothing is made, so no role is left with a lost password.
+    # Root may write anywhere, so as root the tool runs as another account, which must reach it.
     locked_home = os.path.join(home, "locked")
     os.makedirs(locked_home, mode=0o555)
     as_user = {}
     if os.geteuid() == 0:
         nobody = pwd.getpwnam("nobody")
         as_user["preexec_fn"] = lambda: (os.setgid(nobody.pw_gid), os.setuid(nobody.pw_uid))
-    refused = subprocess.run([tool.report, "--db-init", superuser], capture_output=True, text=True,
-                             timeout=120, env=dict(tool.env, HOME=locked_home,
-                                                   XDG_CONFIG_HOME=os.path.join(locked_home, ".config")),
-                             **as_user)
-    check(refused.returncode == 1 and "не може да се създаде" in refused.stderr, refused.stderr)
-    check(server.psql("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'kvizbor%'").stdout.strip()
-          == "0", "roles made without a place for their passwords")
+    if os.geteuid() == 0 and not open_to_other_accounts(tool.report, locked_home):
+        print(f"another account cannot reach {tool.report} or {locked_home}: "
+              "--db-init without a place for the passwords is left out")
+    else:
+        refused = subprocess.run([tool.report, "--db-init", superuser], capture_output=True,
+                                 text=True, timeout=120,
+                                 env=dict(tool.env, HOME=locked_home,
+                                          XDG_CONFIG_HOME=os.path.join(locked_home, ".config")),
+                                 **as_user)
+        check(refused.returncode == 1 and "не може да се създаде" in refused.stderr, refused.stderr)
+        check(server.psql("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'kvizbor%'")
+              .stdout.strip() == "0", "roles made without a place for their passwords")
     first = tool.run("--db-init", superuser)
     check(OWNER_PASSWORD not in first.stdout + first.stderr, "the owner's password shown")
     check("[collect]\narchive = postgresql://kvizbor_collect@127.0.0.1:" in first.stdout,
