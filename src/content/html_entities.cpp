@@ -1,4 +1,4 @@
-// The HTML 4 entity table: the 252 names of the HTML 4.01 specification and &apos;, sorted by
+// The HTML 4 entity table: the 252 names HTML 4.01 defines, and &apos;, sorted by
 // name for a binary search.
 
 #include "content/html_entities.h"

@@ -28,6 +28,7 @@ import json
 import os
 import pwd
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -132,10 +133,20 @@ class Pg_Server:
             time.sleep(0.1)
 
     def stop(self):
-        """Stops the server; its data stays for start()."""
-        if os.path.exists(os.path.join(self.data, "postmaster.pid")):
-            self._run("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", "60", "stop",
-                      check=False, timeout=90)
+        """Stops the server; its data stays for start(). A server that does not stop in time is
+        killed by the PID it wrote, never by its name."""
+        pid_file = os.path.join(self.data, "postmaster.pid")
+        if not os.path.exists(pid_file):
+            return
+        stopped = self._run("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", "60", "stop",
+                            check=False, timeout=90)
+        if stopped.returncode == 0:
+            return
+        try:
+            with open(pid_file) as f:
+                os.kill(int(f.readline()), signal.SIGKILL)
+        except (OSError, ValueError):
+            pass  # gone already, or no PID to name
 
     def remove(self):
         self.stop()
