@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 import x_session
-from x_session import Failure, Work_Folder, bank_answers, bank_key, spoken
+from x_session import Failure, Work_Folder, bank_answers, bank_key, end_processes, spoken
 
 TEST_ID = "ZX_TEMA5"
 SETTINGS = """\
@@ -459,14 +459,7 @@ def main():
         sys.exit(f"atspi {args.scenario}: {failure}")
     finally:
         # Asked to end, the bus launcher also ends its bus daemon and the registry.
-        for child in reversed(children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=20)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait(timeout=20)
+        end_processes(children)
     print(f"atspi {args.scenario}: passed")
     return 0
 

@@ -28,7 +28,7 @@ import time
 
 import atspi_run
 from atspi_run import Reader, Student, check, start_accessibility_bus, wait_for
-from x_session import Failure, Work_Folder, bank_key, spoken
+from x_session import Failure, Work_Folder, bank_key, end_processes, spoken
 
 TEST_ID = "ZX_TEMA5"
 QUESTIONS = 21
@@ -427,14 +427,7 @@ def main():
         print(f"last screen: {shot}; all that was heard: {spoken_file}", file=sys.stderr)
         sys.exit(f"orca {args.mode}: {failure}")
     finally:
-        for child in reversed(children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=20)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait(timeout=20)
+        end_processes(children)
     print(f"orca {args.mode}: passed")
     return 0
 

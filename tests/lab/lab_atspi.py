@@ -11,6 +11,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
 import atspi_run  # noqa: E402  the screen-reader helpers of the test window's check
 from atspi_run import Failure, Reader, run, start_accessibility_bus, wait_for  # noqa: E402
+from x_session import end_processes  # noqa: E402
 
 MACHINES = "Машините на урока"
 TAMPERING = "Намеса във файловете с резултати: 1"
@@ -101,14 +102,7 @@ def main():
         print(f"last screen: {shot}", file=sys.stderr)
         sys.exit(f"lab_atspi: {failure}")
     finally:
-        for child in reversed(children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=20)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait(timeout=20)
+        end_processes(children)
     print("lab_atspi: passed")
     return 0
 

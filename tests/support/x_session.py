@@ -19,6 +19,19 @@ def run(*command, timeout=20):
     return done.stdout
 
 
+def end_processes(children):
+    """Ends the processes a test started, the last started first; one that does not end when
+    asked within 20 s is killed."""
+    for child in reversed(children):
+        if child.poll() is None:
+            child.terminate()
+            try:
+                child.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait(timeout=20)
+
+
 def wait_for(what, probe, timeout=30.0, every=0.2, passing=(), before_each=None):
     """probe's first true result, asked every `every` seconds until `timeout`. An error of the
     kinds in `passing` (but a Failure) counts as no result yet; before_each runs before each try."""
