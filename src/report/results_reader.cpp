@@ -617,40 +617,6 @@ bool part_of(const Read_Attempt& part, const Read_Attempt& whole)
              part.number == whole.number && part.name == whole.name));
 }
 
-QByteArray attempt_key(const Read_Attempt& attempt)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto add = [&](QStringView text) {
-        hash.addData(text.toUtf8());
-        hash.addData("\x1F");
-    };
-    add(QString::fromLatin1(header_key(attempt)));
-    for (const QString* text : {&attempt.test, &attempt.class_name, &attempt.number, &attempt.name,
-                                &attempt.grade, &attempt.damage})
-        add(*text);
-    add(attempt.has_summary ? QString::number(attempt.percent) : QString());
-    // The responses as bytes in a fixed order, little-endian, the same on every machine.
-    constexpr std::size_t response_bytes = 3 + 4 + 4 + 8 + 5;
-    std::vector<char> responses(1 + attempt.responses.size() * response_bytes);
-    char* at = responses.data();
-    const auto add_number = [&](std::uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    add_number(std::uint64_t(attempt.answer_count), 1);
-    for (const Read_Response& r : attempt.responses) {
-        add_number(r.answer, 1);
-        add_number(r.key, 1);
-        add_number(std::uint8_t(r.validity), 1);
-        add_number(std::uint32_t(r.seconds), 4);
-        add_number(std::uint32_t(r.tries), 4);
-        add_number(std::bit_cast<std::uint64_t>(r.weight), 8);
-        at = std::copy(r.help.begin(), r.help.end(), at);
-    }
-    hash.addData(QByteArrayView(responses.data(), qsizetype(responses.size())));
-    return hash.result().toHex();
-}
-
 void drop_repeated_attempts(std::vector<Read_Attempt>& attempts,
                             std::vector<Read_Problem>& problems)
 {

@@ -104,9 +104,6 @@ bool whole_records(const Read_Attempt& attempt);
 // of its file, or the test whose results file name the file bears).
 void group_attempts(std::vector<Read_Attempt>& attempts);
 
-// A key from the attempt's content alone, not from the file it was read from: the same attempt
-// read from two copies of a file has the same key. The arguments do not count.
-QByteArray attempt_key(const Read_Attempt& attempt);
 // The key of its header line alone: the same for the attempt while it ran and once it ended.
 QByteArray header_key(const Read_Attempt& attempt);
 
