@@ -493,6 +493,7 @@ def main():
     if os.geteuid() != 0 or not shutil.which("nft") or not shutil.which("setpriv"):
         print("needs root, nft and setpriv: skipped")
         return 77
+    os.makedirs(options.work, exist_ok=True)
     if not open_to_other_accounts(options.collect, options.work):
         print(f"the service's account cannot reach {options.collect} or {options.work}: skipped")
         return 77
