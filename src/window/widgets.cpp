@@ -34,8 +34,23 @@ Picture_Box::Picture_Box(QWidget* parent) : QWidget(parent)
 void Picture_Box::set_own_picture(QImage picture)
 {
     picture_ = std::move(picture);
-    drawing_ = QImage();
+    // Kept for the next copy: a new drawing of the box's size at every question would be mapped,
+    // faulted in and filled anew.
+    if (!drawing_.isNull())
+        spare_ = std::exchange(drawing_, QImage());
     update();
+}
+
+void Picture_Box::reuse_spare(QSize needed)
+{
+    if (spare_.size() == needed) { // the size a new one would have
+        drawing_ = std::exchange(spare_, QImage());
+        QPainter clear(&drawing_);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(drawn_, Qt::transparent);
+    }
+    spare_ = QImage();
+    drawn_ = QRect();
 }
 
 void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
@@ -47,6 +62,8 @@ void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
     const QPoint target = to + (part.topLeft() - from.topLeft());
     const QSize needed =
         size().expandedTo(QSize(target.x() + part.width(), target.y() + part.height()));
+    if (drawing_.isNull())
+        reuse_spare(needed);
     if (drawing_.isNull() || drawing_.width() < needed.width() ||
         drawing_.height() < needed.height()) {
         QImage larger(needed.expandedTo(drawing_.size()), QImage::Format_ARGB32_Premultiplied);
@@ -58,6 +75,7 @@ void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
     QPainter painter(&drawing_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(target, source, part);
+    drawn_ |= QRect(target, part.size());
     update(QRect(target, part.size()));
 }
 

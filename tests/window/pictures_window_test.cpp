@@ -186,6 +186,32 @@ TEST_F(pictures_window, each_question_shows_its_own_picture_forward_and_back)
     expect_own_picture();
 }
 
+// The box keeps its drawing from one own picture to the next: what a larger copy left must not
+// show through a smaller one.
+TEST(pictures_window_box, a_smaller_copy_after_a_larger_one_shows_nothing_of_the_larger)
+{
+    QWidget window;
+    Picture_Box box(&window);
+    box.resize(200, 150);
+    const auto picture = [](QSize size, QColor colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage larger = picture({150, 120}, Qt::red);
+    const QImage smaller = picture({50, 40}, Qt::blue);
+    for (const QImage& shown : {larger, smaller}) {
+        box.set_own_picture(shown);
+        box.copy_in(shown, QRect(0, 0, 200, 150), QPoint(10, 10));
+    }
+    const QImage& drawing = box.drawing();
+    EXPECT_EQ(drawing.size(), box.size());
+    EXPECT_EQ(drawing.pixel(10, 10), QColor(Qt::blue).rgb());
+    EXPECT_EQ(drawing.pixel(59, 49), QColor(Qt::blue).rgb());
+    for (const QPoint beyond : {QPoint(60, 10), QPoint(10, 50), QPoint(159, 129)})
+        EXPECT_EQ(qAlpha(drawing.pixel(beyond)), 0) << beyond.x() << "," << beyond.y();
+}
+
 TEST_F(pictures_window, the_start_picture_follows_the_viewer_that_the_resize_made)
 {
     write_config({});
