@@ -53,8 +53,8 @@ private:
 
     QImage picture_;
     QImage drawing_;
-    QImage spare_;  // the drawing before the last own picture, for the next copy
-    QRect drawn_;   // where the drawing, or the spare one, was drawn on
+    QImage spare_; // the drawing before the last own picture, for the next copy
+    QRect drawn_;  // where the drawing, or the spare one, was drawn on
 };
 
 } // namespace kvizbor
