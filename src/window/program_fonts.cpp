@@ -8,6 +8,13 @@
 namespace kvizbor {
 namespace {
 
+// Whether a face of Qt's font list is called family. Unlike QFontDatabase::hasFamily, which
+// first puts the name through fontconfig's substitutions, it costs no pass over the rules.
+bool installed(const QString& family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
 bool has_cache_folder(FcConfig* config)
 {
     FcStrList* folders = FcConfigGetCacheDirs(config);
@@ -53,8 +60,8 @@ void load_font_configuration()
 
 void alias_missing_face(const QString& family)
 {
-    if (QFontDatabase::hasFamily(family))
-        return; // installed, or named so by a rule of the configuration
+    if (installed(family))
+        return; // installed, or named so when the fonts were scanned
     const QString given = face_for(family);
     if (!given.isEmpty() && given.compare(family, Qt::CaseInsensitive) != 0)
         QPlatformFontDatabase::registerAliasToFontFamily(given, family);
@@ -63,7 +70,7 @@ void alias_missing_face(const QString& family)
 QFont first_installed(QFont font, const QStringList& families)
 {
     for (const QString& family : families)
-        if (QFontDatabase::hasFamily(family)) {
+        if (installed(family)) {
             font.setFamilies({family});
             return font;
         }
