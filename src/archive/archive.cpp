@@ -551,30 +551,31 @@ Result<bool> Archive::may_store()
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {
-    return select_batches(QString());
+    return select_batches(QStringLiteral("ORDER BY id"));
 }
 
 Result<std::vector<Archived_Batch>> Archive::collected_batches()
 {
-    return select_batches(QStringLiteral("WHERE machine <> ''"));
+    return select_batches(QStringLiteral("WHERE machine <> '' ORDER BY id"));
 }
 
 Result<std::vector<Archived_Batch>> Archive::collected_batches_since(const QDateTime& since)
 {
-    return select_batches(QStringLiteral("WHERE stored_at >= ? AND machine <> ''"),
+    // In the order of stored_at, which is the order stored, so that the index serves both.
+    return select_batches(QStringLiteral("WHERE stored_at >= ? AND machine <> '' ORDER BY "
+                                         "stored_at, id"),
                           {time_text(since)});
 }
 
-Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where,
+Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where_and_order,
                                                             const QVariantList& values)
 {
     QSqlDatabase db = connection_->db();
     Result<QSqlQuery> selected =
         select(db,
                QStringLiteral("SELECT machine, file, byte_offset, chain, "
-                              "previous_chain, bytes, stored_at, read_from FROM %1 %2 "
-                              "ORDER BY id")
-                   .arg(connection_->table("batches"), where),
+                              "previous_chain, bytes, stored_at, read_from FROM %1 %2")
+                   .arg(connection_->table("batches"), where_and_order),
                values);
     if (!selected)
         return Failure{selected.reason()};

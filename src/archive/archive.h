@@ -181,7 +181,7 @@ private:
     struct Connection;
     Archive(Archive_Address address, std::unique_ptr<Connection> connection,
             std::chrono::seconds wait);
-    Result<std::vector<Archived_Batch>> select_batches(const QString& where,
+    Result<std::vector<Archived_Batch>> select_batches(const QString& where_and_order,
                                                        const QVariantList& values = {});
 
     Archive_Address address_;
