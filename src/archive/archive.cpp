@@ -277,6 +277,10 @@ Result<> check_sqlite(QSqlDatabase& db, const QString& path, Archive::Mode mode)
     if (mode == Archive::Mode::read_write &&
         !query.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
         return Failure{QStringLiteral("%1: %2").arg(path, why(query.lastError()))};
+    if (mode == Archive::Mode::read_write)
+        if (Result<> indexed = run_all(db, archive_schema::create_indexes(Dialect::sqlite));
+            !indexed)
+            return Failure{QStringLiteral("%1: %2").arg(path, indexed.reason())};
     return {};
 }
 
@@ -511,13 +515,17 @@ Result<> Archive::report_status(const Machine_Status& status)
 
 namespace {
 
-Result<QSqlQuery> select(QSqlDatabase& db, const QString& statement)
+Result<QSqlQuery> select(QSqlDatabase& db, const QString& statement,
+                         const QVariantList& values = {})
 {
     if (Result<> open = reopened(db); !open)
         return Failure{open.reason()};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(statement)) {
+    const bool done = query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!done || !query.exec()) {
         const QString failed = why(query.lastError());
         if (db.driverName() == u"QPSQL")
             db.close();
@@ -543,22 +551,32 @@ Result<bool> Archive::may_store()
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {
-    return select_batches(QString());
+    return select_batches(QStringLiteral("ORDER BY id"));
 }
 
 Result<std::vector<Archived_Batch>> Archive::collected_batches()
 {
-    return select_batches(QStringLiteral("WHERE machine <> ''"));
+    return select_batches(QStringLiteral("WHERE machine <> '' ORDER BY id"));
 }
 
-Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where)
+Result<std::vector<Archived_Batch>> Archive::collected_batches_since(const QDateTime& since)
+{
+    // In the order of stored_at, which is the order stored, so that the index serves both.
+    return select_batches(QStringLiteral("WHERE stored_at >= ? AND machine <> '' ORDER BY "
+                                         "stored_at, id"),
+                          {time_text(since)});
+}
+
+Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where_and_order,
+                                                            const QVariantList& values)
 {
     QSqlDatabase db = connection_->db();
     Result<QSqlQuery> selected =
-        select(db, QStringLiteral("SELECT machine, file, byte_offset, chain, "
-                                  "previous_chain, bytes, stored_at, read_from FROM %1 %2 "
-                                  "ORDER BY id")
-                       .arg(connection_->table("batches"), where));
+        select(db,
+               QStringLiteral("SELECT machine, file, byte_offset, chain, "
+                              "previous_chain, bytes, stored_at, read_from FROM %1 %2")
+                   .arg(connection_->table("batches"), where_and_order),
+               values);
     if (!selected)
         return Failure{selected.reason()};
     QSqlQuery& query = selected.value();
@@ -602,11 +620,16 @@ Result<std::vector<Machine_Status>> Archive::machines()
 {
     QSqlDatabase db = connection_->db();
     const QString status = connection_->table("machine_status");
+    // The status table gets a row from every machine every few seconds, years of them: the
+    // machines are found by stepping through the (machine, heard_at) index, one look-up each,
+    // and so is each one's latest report, never by reading every row.
     Result<QSqlQuery> selected =
-        select(db, QStringLiteral("SELECT s.machine, s.heard_at, s.file, s.state FROM "
-                                  "%1 s JOIN (SELECT machine, max(heard_at) AS last "
-                                  "FROM %1 GROUP BY machine) m ON s.machine = "
-                                  "m.machine AND s.heard_at = m.last ORDER BY "
+        select(db, QStringLiteral("WITH RECURSIVE m(machine) AS (SELECT min(machine) FROM %1 "
+                                  "UNION ALL SELECT (SELECT min(machine) FROM %1 WHERE "
+                                  "machine > m.machine) FROM m WHERE m.machine IS NOT NULL) "
+                                  "SELECT s.machine, s.heard_at, s.file, s.state FROM m JOIN "
+                                  "%1 s ON s.machine = m.machine AND s.heard_at = (SELECT "
+                                  "max(heard_at) FROM %1 WHERE machine = m.machine) ORDER BY "
                                   "s.machine, s.id")
                        .arg(status));
     if (!selected)

@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -168,6 +169,9 @@ public:
     Result<std::vector<Archived_Batch>> batches();
     // The collectors' batches alone (not those of files the teacher stored).
     Result<std::vector<Archived_Batch>> collected_batches();
+    // The collectors' batches stored at since or later, in the order stored: what a view of
+    // the day asks for, however many years the archive holds.
+    Result<std::vector<Archived_Batch>> collected_batches_since(const QDateTime& since);
     Result<std::vector<Tampering_Event>> tampering_events();
     Result<std::vector<Machine_Status>> machines(); // each machine's latest report
 
@@ -177,7 +181,8 @@ private:
     struct Connection;
     Archive(Archive_Address address, std::unique_ptr<Connection> connection,
             std::chrono::seconds wait);
-    Result<std::vector<Archived_Batch>> select_batches(const QString& where);
+    Result<std::vector<Archived_Batch>> select_batches(const QString& where_and_order,
+                                                       const QVariantList& values = {});
 
     Archive_Address address_;
     std::chrono::seconds wait_;

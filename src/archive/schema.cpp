@@ -16,8 +16,9 @@ struct Column {
 struct Table {
     const char* name;
     std::initializer_list<Column> columns;
-    const char* unique; // the key that makes a second insert of the same row do nothing
-    bool appended;      // by the collectors
+    const char* unique;          // the key that makes a second insert of the same row do nothing
+    bool appended;               // by the collectors
+    const char* index = nullptr; // a column that queries pick rows by
 };
 
 // Times are ISO 8601 UTC texts with milliseconds ("2027-01-05T09:30:05.123Z"), which sort as
@@ -35,7 +36,8 @@ const std::array tables = {
            {"stored_at", Type::text},
            {"read_from", Type::text}},
           "machine, file, byte_offset, chain",
-          true},
+          true,
+          "stored_at"},
     Table{"tampering",
           {{"id", Type::id},
            {"machine", Type::text},
@@ -88,6 +90,18 @@ QStringList create_tables(Dialect dialect)
             parts.append(QStringLiteral("UNIQUE (%1)").arg(QString::fromLatin1(t.unique)));
         statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                               .arg(table(dialect, t.name), parts.join(QStringLiteral(", "))));
+    }
+    return statements + create_indexes(dialect);
+}
+
+QStringList create_indexes(Dialect dialect)
+{
+    QStringList statements;
+    for (const Table& t : tables) {
+        if (t.index)
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 (%2)")
+                                  .arg(QString::fromLatin1(t.name), QString::fromLatin1(t.index),
+                                       table(dialect, t.name)));
     }
     return statements;
 }

@@ -19,6 +19,9 @@ QString table(Dialect dialect, const char* name);
 // CREATE TABLE statements of every table, with IF NOT EXISTS, so running them again changes
 // nothing.
 QStringList create_tables(Dialect dialect);
+// Its CREATE INDEX statements alone, with IF NOT EXISTS: an archive made before an index was
+// added gets it when a writer opens it.
+QStringList create_indexes(Dialect dialect);
 
 // The tables a collector appends to (and nothing else may it do).
 QStringList appended_tables();

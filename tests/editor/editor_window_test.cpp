@@ -9,6 +9,7 @@
 #include "config/settings_text.h"
 #include "content/bank_files.h"
 #include "editor/bank_folders.h"
+#include "editor/bank_hold.h"
 #include "editor/recovery.h"
 #include "editor/test_edits.h"
 
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTest>
 
 #include <functional>
@@ -129,6 +131,20 @@ std::vector<QJsonObject> drive_through(const QString& program, const QString& wo
 QString control_text(const QJsonObject& state, const QString& name)
 {
     return state[u"controls"][name][u"text"].toString();
+}
+
+Authored_Test one_question_test(const QString& topic)
+{
+    Authored_Test test = with_answer_count(new_test(), 2);
+    test.subject = QStringLiteral("Предмет");
+    test.topic = topic;
+    test.author = QStringLiteral("Автор");
+    test.Test_Id = QStringLiteral("EDNO");
+    test.questions.front().text = QStringLiteral("Въпрос?");
+    test.questions.front().answers = {u"да"_qs, u"не"_qs};
+    test.questions.front().right = {true, false};
+    test.questions.resize(5, test.questions.front()); // the fewest a test may have
+    return test;
 }
 
 } // namespace
@@ -378,4 +394,57 @@ TEST_F(editor_window, questions_come_in_and_go_out_as_gift)
     QFile exported(out);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(exported.readAll()), gift_text(window->test()));
+}
+
+TEST_F(editor_window, two_editors_never_have_one_bank_open)
+{
+    // Saving replaces the folder whole: a second editor on it would throw away the first's work.
+    const QString folder = path(QStringLiteral("bank"));
+    ASSERT_TRUE(
+        save_bank_folder(one_question_test(u"Първи редактор"_qs), places.effects, folder).empty());
+    ASSERT_TRUE(window->open_folder(folder));
+
+    Scripted_Prompts other_prompts;
+    Editor_Places other_places = places;
+    other_places.recovery_folder = path(QStringLiteral("other-recovery"));
+    Editor_Window other(other_prompts, other_places);
+    // Through another spelling of the same folder too.
+    for (const QString& spelling : {folder, folder + QStringLiteral("/../bank/")}) {
+        EXPECT_FALSE(other.open_folder(spelling));
+        ASSERT_FALSE(other_prompts.told.isEmpty());
+        EXPECT_TRUE(other_prompts.told.back().contains(u"отворена в друг редактор"))
+            << other_prompts.told.back().toStdString();
+    }
+    EXPECT_EQ(other.test().topic, QString()) << "the refused bank is not shown";
+
+    // Saving another test over it is refused and leaves the bank as the first editor has it.
+    const auto bank_text = [&] {
+        QFile file(folder + QStringLiteral("/test.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bank_text();
+    ASSERT_FALSE(before.isEmpty());
+    other_prompts.choices.push_back(folder);
+    other.findChild<QAction*>(QStringLiteral("action_save_as"))->trigger();
+    EXPECT_TRUE(other_prompts.told.back().startsWith(u"Банката не е записана"));
+    EXPECT_EQ(bank_text(), before);
+
+    // Once the first editor leaves the bank, the second opens it.
+    action(QStringLiteral("action_new"))->trigger();
+    ASSERT_TRUE(other.open_folder(folder)) << other_prompts.told.join(u'\n').toStdString();
+    EXPECT_EQ(other.test().topic, u"Първи редактор");
+    other_prompts.replies.push_back(Reply::No);
+    other.close();
+}
+
+TEST_F(editor_window, the_bank_of_an_editor_that_died_opens)
+{
+    const QString folder = path(QStringLiteral("bank"));
+    ASSERT_TRUE(save_bank_folder(one_question_test(u"Тема"_qs), places.effects, folder).empty());
+    // The lock a killed editor leaves: its process is gone.
+    QFile lock(bank_hold_path(folder));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("4194305\nkvizbor-editor\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    EXPECT_TRUE(window->open_folder(folder)) << prompts.told.join(u'\n').toStdString();
 }
