@@ -11,6 +11,7 @@
 #     The test <folder>_<subject> that runs a Python (.py) or CMake (.cmake, ARGS being its -D
 #     definitions) script, a shell script, or a program, after the LAUNCHER's words. X_SERVER
 #     runs it on an X server of its own, alone and labelled xwindow. Exit status 77 is a skip.
+#     An argument cannot hold a semicolon, which CMake takes for the end of a list element.
 #
 #   <properties>: [LABELS ...] [TIMEOUT <s>] [PROCESSORS <n>] [RESOURCE_LOCK ...] [RUN_SERIAL]
 #                 [FIXTURES_SETUP ...] [FIXTURES_CLEANUP ...] [FIXTURES_REQUIRED ...]
@@ -39,6 +40,13 @@ function(kvizbor_test_name variable subject)
   set(${variable} ${folder}_${subject} PARENT_SCOPE)
 endfunction()
 
+# Words before the first option belong to none of them (a missing SOURCES, SCRIPT or ARGS).
+macro(kvizbor_test_refuse_unknown)
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${CMAKE_CURRENT_FUNCTION}(${subject}): unknown words ${T_UNPARSED_ARGUMENTS}")
+  endif()
+endmacro()
+
 # The environment a test asked for, after the common one.
 macro(kvizbor_test_common_environment)
   set(T_ENVIRONMENT ${KVIZBOR_TEST_ENVIRONMENT} ${T_ENVIRONMENT})
@@ -47,6 +55,7 @@ endmacro()
 function(kvizbor_gtest subject)
   cmake_parse_arguments(T "OWN_MAIN;${kvizbor_test_flags}" "DISCOVERY_TIMEOUT;${kvizbor_test_values}"
                         "SOURCES;LIBS;${kvizbor_test_lists}" ${ARGN})
+  kvizbor_test_refuse_unknown()
   kvizbor_test_name(target ${subject})
   add_executable(${target} ${T_SOURCES})
   if(T_OWN_MAIN)
@@ -77,6 +86,7 @@ endfunction()
 function(kvizbor_script_test subject)
   cmake_parse_arguments(T "X_SERVER;${kvizbor_test_flags}" "SCRIPT;PYTHON;${kvizbor_test_values}"
                         "COMMAND;ARGS;LAUNCHER;CONFIGURATIONS;${kvizbor_test_lists}" ${ARGN})
+  kvizbor_test_refuse_unknown()
   kvizbor_test_name(name ${subject})
   if(T_SCRIPT)
     cmake_path(ABSOLUTE_PATH T_SCRIPT BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
