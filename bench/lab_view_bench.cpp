@@ -1,8 +1,8 @@
 // kvizbor-bench-lab: what one refresh of the live view costs, on a SQLite archive of 30 machines
 // holding the lesson alone and with earlier lessons before it, against reading the lesson's own
 // results files with the results reader (the least any view of the lesson must do). The earlier
-// lessons are stored as their days stored them, each with the collectors' status reports of its
-// 45 minutes (one a minute here; the collectors report every 5 s).
+// lessons' batches are stored as their days stored them; each machine's status report replaces
+// its last one, so the archive holds one a machine.
 //
 //     kvizbor-bench-lab [FOLDER] [RUNS]
 
@@ -70,8 +70,7 @@ Figures time_runs(int runs, const std::function<void()>& run)
 // Where each earlier lesson's attempt lies in a machine's file: [start, end) from the oldest.
 using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
 
-// Each earlier lesson's batches stored on its day (spans[m][i] is the i-th oldest of machine m),
-// and its status reports.
+// Each earlier lesson's batches stored on its day (spans[m][i] is the i-th oldest of machine m).
 bool backdate(const QString& path, const QDateTime& lesson_start, const std::vector<Spans>& spans)
 {
     bool done = true;
@@ -80,12 +79,10 @@ bool backdate(const QString& path, const QDateTime& lesson_start, const std::vec
         db.setDatabaseName(path);
         const auto utc = [](const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); };
         done = db.open() && db.transaction();
-        QSqlQuery stored(db), heard(db);
-        done = done &&
-               stored.prepare(QStringLiteral("UPDATE batches SET stored_at = ? WHERE machine = ? "
-                                             "AND byte_offset >= ? AND byte_offset < ?")) &&
-               heard.prepare(QStringLiteral("INSERT INTO machine_status (machine, heard_at, file, "
-                                            "state) VALUES (?, ?, ?, 'idle')"));
+        QSqlQuery stored(db);
+        done = done && stored.prepare(QStringLiteral("UPDATE batches SET stored_at = ? WHERE "
+                                                     "machine = ? AND byte_offset >= ? AND "
+                                                     "byte_offset < ?"));
         for (std::size_t m = 0; m < spans.size() && done; ++m) {
             const QString machine = QStringLiteral("pc-%1").arg(m);
             const qsizetype earlier = qsizetype(spans[m].size());
@@ -96,18 +93,11 @@ bool backdate(const QString& path, const QDateTime& lesson_start, const std::vec
                 stored.addBindValue(spans[m][i].first);
                 stored.addBindValue(spans[m][i].second);
                 done = stored.exec();
-                for (int minute = 0; minute < 45 && done; ++minute) {
-                    heard.addBindValue(machine);
-                    heard.addBindValue(utc(day.addSecs(60 * minute)));
-                    heard.addBindValue(QStringLiteral("/TEST/ZX_TEMA501.CSV"));
-                    done = heard.exec();
-                }
             }
         }
         done = done && db.commit();
         if (!done)
-            std::fprintf(stderr, "%s %s\n", qPrintable(stored.lastError().text()),
-                         qPrintable(heard.lastError().text()));
+            std::fprintf(stderr, "%s\n", qPrintable(stored.lastError().text()));
     }
     QSqlDatabase::removeDatabase(u"backdate"_qs);
     return done;

@@ -5,6 +5,9 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -491,23 +494,44 @@ Result<> Archive::report_status(const Machine_Status& status)
     QSqlDatabase db = connection_->db();
     if (Result<> open = reopened(db); !open)
         return open;
+    // A machine that watches nothing still says it is alive: one row without a file.
+    std::vector<Watched_File> rows = status.files;
+    if (rows.empty())
+        rows.push_back({});
     return in_transaction(db, connection_->dialect, address_.path, wait_, [&]() -> Result<> {
-        QSqlQuery insert(db);
-        insert.prepare(
+        QSqlQuery query(db);
+        if (connection_->dialect == Dialect::postgresql) {
+            QJsonArray files;
+            for (const Watched_File& f : rows)
+                files.append(
+                    QJsonObject{{QStringLiteral("file"), f.file},
+                                {QStringLiteral("state"), state_names[std::size_t(f.state)]}});
+            query.prepare(QStringLiteral("SELECT %1(?, ?, ?)")
+                              .arg(connection_->table(archive_schema::replace_status)));
+            query.addBindValue(text_of(status.machine));
+            query.addBindValue(time_text(status.heard_at));
+            query.addBindValue(
+                QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Compact)));
+            if (!query.exec())
+                return Failure{why(query.lastError())};
+            return {};
+        }
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE machine = ?")
+                          .arg(connection_->table("machine_status")));
+        query.addBindValue(text_of(status.machine));
+        if (!query.exec())
+            return Failure{why(query.lastError())};
+        query.prepare(
             QStringLiteral("INSERT INTO %1 (machine, heard_at, file, state) VALUES (?, ?, "
                            "?, ?) ON CONFLICT DO NOTHING")
                 .arg(connection_->table("machine_status")));
-        // A machine that watches nothing still says it is alive: one row without a file.
-        std::vector<Watched_File> rows = status.files;
-        if (rows.empty())
-            rows.push_back({});
         for (const Watched_File& f : rows) {
-            insert.bindValue(0, text_of(status.machine));
-            insert.bindValue(1, time_text(status.heard_at));
-            insert.bindValue(2, text_of(f.file));
-            insert.bindValue(3, state_names[std::size_t(f.state)]);
-            if (!insert.exec())
-                return Failure{why(insert.lastError())};
+            query.bindValue(0, text_of(status.machine));
+            query.bindValue(1, time_text(status.heard_at));
+            query.bindValue(2, text_of(f.file));
+            query.bindValue(3, state_names[std::size_t(f.state)]);
+            if (!query.exec())
+                return Failure{why(query.lastError())};
         }
         return {};
     });
@@ -620,16 +644,11 @@ Result<std::vector<Machine_Status>> Archive::machines()
 {
     QSqlDatabase db = connection_->db();
     const QString status = connection_->table("machine_status");
-    // The status table gets a row from every machine every few seconds, years of them: the
-    // machines are found by stepping through the (machine, heard_at) index, one look-up each,
-    // and so is each one's latest report, never by reading every row.
     Result<QSqlQuery> selected =
-        select(db, QStringLiteral("WITH RECURSIVE m(machine) AS (SELECT min(machine) FROM %1 "
-                                  "UNION ALL SELECT (SELECT min(machine) FROM %1 WHERE "
-                                  "machine > m.machine) FROM m WHERE m.machine IS NOT NULL) "
-                                  "SELECT s.machine, s.heard_at, s.file, s.state FROM m JOIN "
-                                  "%1 s ON s.machine = m.machine AND s.heard_at = (SELECT "
-                                  "max(heard_at) FROM %1 WHERE machine = m.machine) ORDER BY "
+        select(db, QStringLiteral("SELECT s.machine, s.heard_at, s.file, s.state FROM "
+                                  "%1 s JOIN (SELECT machine, max(heard_at) AS last "
+                                  "FROM %1 GROUP BY machine) m ON s.machine = "
+                                  "m.machine AND s.heard_at = m.last ORDER BY "
                                   "s.machine, s.id")
                        .arg(status));
     if (!selected)

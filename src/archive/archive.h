@@ -104,8 +104,9 @@ struct Watched_File {
     friend bool operator==(const Watched_File&, const Watched_File&) = default;
 };
 
-// A collector's report that it is alive, with what it sees. Stored as rows only ever added (the
-// collector's role may insert and nothing else); machines() gives each machine's latest.
+// A collector's report that it is alive, with what it sees. It replaces the machine's last one
+// (in PostgreSQL through a function: the collectors' role may not delete); machines() gives
+// each machine's latest.
 struct Machine_Status {
     QString machine;
     QDateTime heard_at; // UTC

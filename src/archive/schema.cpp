@@ -53,7 +53,7 @@ const std::array tables = {
            {"file", Type::text},
            {"state", Type::text}},
           "machine, heard_at, file",
-          true},
+          false},
 };
 
 QString column_type(Dialect dialect, Type type)
@@ -104,6 +104,22 @@ QStringList create_indexes(Dialect dialect)
                                        table(dialect, t.name)));
     }
     return statements;
+}
+
+QStringList replace_status_function()
+{
+    // Owned by the archive's owner and run with its rights: the collectors may replace a
+    // machine's report through it, and read, change or delete nothing else.
+    return {QStringLiteral(
+                "CREATE OR REPLACE FUNCTION %1.%2(reporting text, heard text, files text) "
+                "RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, "
+                "pg_temp AS $$ DELETE FROM %1.machine_status WHERE machine = reporting; INSERT "
+                "INTO %1.machine_status (machine, heard_at, file, state) SELECT reporting, "
+                "heard, f->>'file', f->>'state' FROM jsonb_array_elements(files::jsonb) AS f "
+                "ON CONFLICT DO NOTHING $$")
+                .arg(pg_schema, QString::fromLatin1(replace_status)),
+            QStringLiteral("REVOKE ALL ON FUNCTION %1.%2(text, text, text) FROM PUBLIC")
+                .arg(pg_schema, QString::fromLatin1(replace_status))};
 }
 
 QStringList appended_tables()

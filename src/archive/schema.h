@@ -25,6 +25,14 @@ QStringList create_indexes(Dialect dialect);
 
 // The tables a collector appends to (and nothing else may it do).
 QStringList appended_tables();
+
+// A machine's report replaces its last one, so that the status table holds one report a machine
+// however many years the collectors run. In PostgreSQL the collectors, who may not delete, do it
+// through this function (its arguments: the machine, heard_at, the files as a JSON array of
+// {"file", "state"}).
+inline constexpr char replace_status[] = "replace_status";
+// Its CREATE FUNCTION and REVOKE statements.
+QStringList replace_status_function();
 // Every table.
 QStringList all_tables();
 
