@@ -9,6 +9,7 @@
 #include "config/settings_text.h"
 #include "content/bank_files.h"
 #include "editor/bank_folders.h"
+#include "editor/bank_hold.h"
 #include "editor/recovery.h"
 #include "editor/test_edits.h"
 
@@ -25,12 +26,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTest>
 
 #include <functional>
 #include <set>
 
 using namespace kvizbor;
+
+// The suite's name, which every CTest name of the folder begins with.
+using editor_window = Editor_Fixture;
 
 namespace {
 
@@ -128,9 +133,23 @@ QString control_text(const QJsonObject& state, const QString& name)
     return state[u"controls"][name][u"text"].toString();
 }
 
+Authored_Test one_question_test(const QString& topic)
+{
+    Authored_Test test = with_answer_count(new_test(), 2);
+    test.subject = QStringLiteral("Предмет");
+    test.topic = topic;
+    test.author = QStringLiteral("Автор");
+    test.Test_Id = QStringLiteral("EDNO");
+    test.questions.front().text = QStringLiteral("Въпрос?");
+    test.questions.front().answers = {u"да"_qs, u"не"_qs};
+    test.questions.front().right = {true, false};
+    test.questions.resize(5, test.questions.front()); // the fewest a test may have
+    return test;
+}
+
 } // namespace
 
-TEST_F(Editor_Fixture, a_teacher_writes_a_test_of_six_questions_and_packs_it)
+TEST_F(editor_window, a_teacher_writes_a_test_of_six_questions_and_packs_it)
 {
     type(QStringLiteral("subject"), QStringLiteral("География"));
     type(QStringLiteral("topic"), QStringLiteral("Тест на тема „Всичко по малко“"));
@@ -233,7 +252,7 @@ TEST_F(Editor_Fixture, a_teacher_writes_a_test_of_six_questions_and_packs_it)
     }
 }
 
-TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
+TEST_F(editor_window, unsaved_work_comes_back_after_a_crash)
 {
     type(QStringLiteral("topic"), QStringLiteral("Тема за възстановяване"));
     type(QStringLiteral("answer(1)"), QStringLiteral("втори"));
@@ -268,7 +287,7 @@ TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
     EXPECT_EQ(prompts.asked.size(), 3) << "nothing more was offered";
 }
 
-TEST_F(Editor_Fixture, the_preview_runs_the_real_test_in_a_private_folder)
+TEST_F(editor_window, the_preview_runs_the_real_test_in_a_private_folder)
 {
     const QString folder = path(QStringLiteral("bank"));
     Authored_Test test = with_answer_count(new_test(), 2);
@@ -304,7 +323,7 @@ TEST_F(Editor_Fixture, the_preview_runs_the_real_test_in_a_private_folder)
 }
 
 // Every control a teacher can reach has a name a screen reader reads out, in Bulgarian.
-TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
+TEST_F(editor_window, every_control_has_an_accessible_name)
 {
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(window.get()) ||
@@ -319,7 +338,7 @@ TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
 
 // Alt and the underlined letter go to one field or button each (no letter is given twice), and
 // Tab reaches every one.
-TEST_F(Editor_Fixture, every_control_is_reached_from_the_keyboard)
+TEST_F(editor_window, every_control_is_reached_from_the_keyboard)
 {
     std::map<QChar, QString> taken;
     const auto take = [&](const QString& text) {
@@ -354,7 +373,7 @@ TEST_F(Editor_Fixture, every_control_is_reached_from_the_keyboard)
 }
 
 // A GIFT file comes in through the menu as unsaved work, and goes out as GIFT again.
-TEST_F(Editor_Fixture, questions_come_in_and_go_out_as_gift)
+TEST_F(editor_window, questions_come_in_and_go_out_as_gift)
 {
     const QString gift = path(QStringLiteral("drobi.gift"));
     QFile source(gift);
@@ -375,4 +394,57 @@ TEST_F(Editor_Fixture, questions_come_in_and_go_out_as_gift)
     QFile exported(out);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(exported.readAll()), gift_text(window->test()));
+}
+
+TEST_F(editor_window, two_editors_never_have_one_bank_open)
+{
+    // Saving replaces the folder whole: a second editor on it would throw away the first's work.
+    const QString folder = path(QStringLiteral("bank"));
+    ASSERT_TRUE(
+        save_bank_folder(one_question_test(u"Първи редактор"_qs), places.effects, folder).empty());
+    ASSERT_TRUE(window->open_folder(folder));
+
+    Scripted_Prompts other_prompts;
+    Editor_Places other_places = places;
+    other_places.recovery_folder = path(QStringLiteral("other-recovery"));
+    Editor_Window other(other_prompts, other_places);
+    // Through another spelling of the same folder too.
+    for (const QString& spelling : {folder, folder + QStringLiteral("/../bank/")}) {
+        EXPECT_FALSE(other.open_folder(spelling));
+        ASSERT_FALSE(other_prompts.told.isEmpty());
+        EXPECT_TRUE(other_prompts.told.back().contains(u"отворена в друг редактор"))
+            << other_prompts.told.back().toStdString();
+    }
+    EXPECT_EQ(other.test().topic, QString()) << "the refused bank is not shown";
+
+    // Saving another test over it is refused and leaves the bank as the first editor has it.
+    const auto bank_text = [&] {
+        QFile file(folder + QStringLiteral("/test.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bank_text();
+    ASSERT_FALSE(before.isEmpty());
+    other_prompts.choices.push_back(folder);
+    other.findChild<QAction*>(QStringLiteral("action_save_as"))->trigger();
+    EXPECT_TRUE(other_prompts.told.back().startsWith(u"Банката не е записана"));
+    EXPECT_EQ(bank_text(), before);
+
+    // Once the first editor leaves the bank, the second opens it.
+    action(QStringLiteral("action_new"))->trigger();
+    ASSERT_TRUE(other.open_folder(folder)) << other_prompts.told.join(u'\n').toStdString();
+    EXPECT_EQ(other.test().topic, u"Първи редактор");
+    other_prompts.replies.push_back(Reply::No);
+    other.close();
+}
+
+TEST_F(editor_window, the_bank_of_an_editor_that_died_opens)
+{
+    const QString folder = path(QStringLiteral("bank"));
+    ASSERT_TRUE(save_bank_folder(one_question_test(u"Тема"_qs), places.effects, folder).empty());
+    // The lock a killed editor leaves: its process is gone.
+    QFile lock(bank_hold_path(folder));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("4194305\nkvizbor-editor\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    EXPECT_TRUE(window->open_folder(folder)) << prompts.told.join(u'\n').toStdString();
 }

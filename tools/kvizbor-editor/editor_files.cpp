@@ -152,6 +152,14 @@ void Editor_Window::adopt(Unsaved_Work work, bool saved)
 {
     effects_ = std::move(work.effects);
     folder_ = std::move(work.folder);
+    if (folder_.isEmpty()) {
+        hold_.release();
+    } else if (const Result<> held = hold_.take(folder_); !held) {
+        // Recovered work of a folder another editor has open: it is kept, as a new test.
+        prompts_.tell(held.reason(), true);
+        folder_.clear();
+        hold_.release();
+    }
     hidden_parts_.clear();
     undo_.clear();
     if (saved) {
@@ -201,6 +209,10 @@ bool Editor_Window::open_folder(const QString& folder)
         prompts_.tell(QStringLiteral("Банката не може да се отвори:\n") + opened.reason(), true);
         return false;
     }
+    if (const Result<> held = hold_.take(QDir::cleanPath(folder)); !held) {
+        prompts_.tell(held.reason(), true);
+        return false;
+    }
     adopt(Unsaved_Work{opened->test, opened->effects, QDir::cleanPath(folder)}, true);
     hidden_parts_ = opened->hidden_parts;
     if (!hidden_parts_.isEmpty())
@@ -235,11 +247,19 @@ bool Editor_Window::save_to(const QString& given)
                          .arg(folder),
                      false) != Reply::Yes)
         return false;
+    Bank_Hold taken; // of another folder, kept only once the bank is saved there
+    if (hold_.folder() != folder)
+        if (const Result<> held = taken.take(folder); !held) {
+            prompts_.tell(QStringLiteral("Банката не е записана:\n") + held.reason(), true);
+            return false;
+        }
     if (const std::vector<Bank_Error> faults = save_bank_folder(test_, effects_, folder);
         !faults.empty()) {
         prompts_.tell(QStringLiteral("Банката не е записана:\n") + faults_text(faults), true);
         return false;
     }
+    if (!taken.folder().isEmpty())
+        hold_ = std::move(taken);
     folder_ = folder;
     hidden_parts_.clear();
     undo_.setClean();

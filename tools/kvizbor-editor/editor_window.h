@@ -4,6 +4,7 @@
 // checked at once by the loader's check (editor/fault_marks.h) and is kept in the recovery file.
 // What a valid test is, is decided by the content library alone, never here.
 
+#include "editor/bank_hold.h"
 #include "editor/fault_marks.h"
 #include "editor/recovery.h"
 #include "editor_prompts.h"
@@ -108,6 +109,7 @@ private:
     int chosen_ = 0;           // from 0
     Test_Check check_;
     QUndoStack undo_;
+    Bank_Hold hold_; // of folder_
     Recovery_File recovery_;
     QTimer recovery_timer_;
     bool recovery_due_ = false;
