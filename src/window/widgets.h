@@ -48,8 +48,8 @@ protected:
 
 private:
     // Makes the spare drawing the drawing when it has the size needed, cleared where it was drawn
-    // on.
-    void reuse_spare(QSize needed);
+    // on outside copied, where the next copy goes.
+    void reuse_spare(QSize needed, QRect copied);
 
     QImage picture_;
     QImage drawing_;
