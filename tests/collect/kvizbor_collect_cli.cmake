@@ -1,0 +1,32 @@
+# Runs the real kvizbor-collect with command lines that end at once: each gives its exit status
+# and says what it must in Bulgarian, never in the parser's own English.
+# Called by CTest with -DTOOL=<kvizbor-collect>.
+cmake_minimum_required(VERSION 3.25)
+
+# run(STATUS PATTERN ARGS ...): the exit status, and a pattern that its stream matches: the
+# standard output for 0, the standard error otherwise, where the other stream stays empty.
+function(run expected pattern)
+  execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expected EQUAL 0)
+    set(said "${out}")
+    set(other "${err}")
+  else()
+    set(said "${err}")
+    set(other "${out}")
+  endif()
+  if(NOT status EQUAL expected OR NOT said MATCHES "${pattern}" OR NOT other STREQUAL ""
+     OR "${out}${err}" MATCHES "Usage:|Options:|Unknown option|Missing value|Unexpected value")
+    message(SEND_ERROR "kvizbor-collect ${ARGN}: status ${status}, not ${expected}, or no \"${pattern}\";"
+                       "\noutput:\n${out}\nerrors:\n${err}")
+  endif()
+endfunction()
+
+set(usage "Употреба: kvizbor-collect \\[--config ФАЙЛ\\] \\[--check\\]\n")
+set(help "Помощ: kvizbor-collect --help\n$")
+run(0 "^${usage}.*--check .*2 грешен команден ред" --help)
+run(0 "^kvizbor-collect [0-9]" --version)
+run(2 "^kvizbor-collect: непозната настройка: --bogus\n${usage}${help}" --bogus)
+run(2 "^kvizbor-collect: непознати настройки: --bogus, -x\n${usage}${help}" --bogus -x)
+run(2 "^kvizbor-collect: след --config липсва стойност\n${usage}${help}" --config)
+run(2 "^kvizbor-collect: настройката --check не приема стойност\n" --check=yes)
+run(2 "^kvizbor-collect: излишни аргументи: one two\n${usage}${help}" one two)
