@@ -1,5 +1,6 @@
 #include "archive/archive.h"
 
+#include "archive/connection.h"
 #include "archive/schema.h"
 
 #include <QAtomicInt>
@@ -21,17 +22,13 @@
 
 namespace kvizbor {
 
+using archive_connection::why;
 using archive_schema::Dialect;
 
 namespace {
 
 // "KVZR" in the header of the database file tells an archive from any other SQLite database.
 constexpr qint64 application_id = 0x4B565A52;
-
-QString why(const QSqlError& error)
-{
-    return error.text().trimmed();
-}
 
 QString time_text(const QDateTime& time)
 {
@@ -342,13 +339,7 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
                                           ? QStringLiteral(";QSQLITE_OPEN_READONLY")
                                           : QString()));
     } else {
-        db.setHostName(address.host);
-        db.setPort(address.port);
-        db.setDatabaseName(address.database);
-        db.setUserName(address.user);
-        if (!address.password.isEmpty())
-            db.setPassword(address.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kvizbor"));
+        archive_connection::address_postgresql(db, address);
     }
     if (!db.open())
         return Failure{
