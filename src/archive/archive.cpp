@@ -394,7 +394,15 @@ Result<> in_transaction(QSqlDatabase& db, Dialect dialect, const QString& path,
             db.close(); // opened again on the next call: the server may be back
         return Failure{why(error)};
     }
-    Result<> done = work();
+    Result<> done;
+    // A write of ours takes milliseconds: one that waits this long waits on something gone
+    // wrong (a lock that a dead session holds, a stalled server), and is better tried again,
+    // which storing allows. Reads are not bounded: a report over years of a school is long.
+    if (dialect == Dialect::postgresql &&
+        !query.exec(QStringLiteral("SET LOCAL statement_timeout = '10s'")))
+        done = Failure{why(query.lastError())};
+    if (done)
+        done = work();
     if (done && !query.exec(QStringLiteral("COMMIT")))
         done = Failure{why(query.lastError())};
     if (!done) {

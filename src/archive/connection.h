@@ -14,7 +14,7 @@ namespace kvizbor::archive_connection {
 QString why(const QSqlError& error);
 
 // Sets the server, database, role and password of address on db, a QPSQL connection not yet
-// open, and the options of every connection of ours.
+// open, and the options of every connection of ours: a lost network shows in seconds.
 void address_postgresql(QSqlDatabase& db, const Archive_Address& address);
 
 } // namespace kvizbor::archive_connection
