@@ -1,6 +1,8 @@
 // kvizbor-bench-lab: what one refresh of the live view costs, on a SQLite archive of 30 machines
 // holding the lesson alone and with earlier lessons before it, against reading the lesson's own
-// results files with the results reader (the least any view of the lesson must do).
+// results files with the results reader (the least any view of the lesson must do). The earlier
+// lessons' batches are stored as their days stored them; each machine's status report replaces
+// its last one, so the archive holds one a machine.
 //
 //     kvizbor-bench-lab [FOLDER] [RUNS]
 
@@ -13,6 +15,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -62,6 +67,42 @@ Figures time_runs(int runs, const std::function<void()>& run)
     return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.95))]};
 }
 
+// Where each earlier lesson's attempt lies in a machine's file: [start, end) from the oldest.
+using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// Each earlier lesson's batches stored on its day (spans[m][i] is the i-th oldest of machine m).
+bool backdate(const QString& path, const QDateTime& lesson_start, const std::vector<Spans>& spans)
+{
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), u"backdate"_qs);
+        db.setDatabaseName(path);
+        const auto utc = [](const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); };
+        done = db.open() && db.transaction();
+        QSqlQuery stored(db);
+        done = done && stored.prepare(QStringLiteral("UPDATE batches SET stored_at = ? WHERE "
+                                                     "machine = ? AND byte_offset >= ? AND "
+                                                     "byte_offset < ?"));
+        for (std::size_t m = 0; m < spans.size() && done; ++m) {
+            const QString machine = QStringLiteral("pc-%1").arg(m);
+            const qsizetype earlier = qsizetype(spans[m].size());
+            for (qsizetype i = 0; i < earlier && done; ++i) {
+                const QDateTime day = lesson_start.addDays(-(earlier - i));
+                stored.addBindValue(utc(day.addSecs(2700)));
+                stored.addBindValue(machine);
+                stored.addBindValue(spans[m][i].first);
+                stored.addBindValue(spans[m][i].second);
+                done = stored.exec();
+            }
+        }
+        done = done && db.commit();
+        if (!done)
+            std::fprintf(stderr, "%s\n", qPrintable(stored.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(u"backdate"_qs);
+    return done;
+}
+
 int run(const QString& folder, int runs)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -79,10 +120,14 @@ int run(const QString& folder, int runs)
             return 1;
         }
         std::vector<QByteArray> lesson_files;
+        std::vector<Spans> spans(machines);
         for (int m = 0; m < machines; ++m) {
             QByteArray file;
-            for (int l = earlier; l > 0; --l)
+            for (int l = earlier; l > 0; --l) {
+                const qsizetype start = file.size();
                 file += attempt_bytes(lesson_start.addDays(-l), m);
+                spans[m].emplace_back(start, file.size());
+            }
             const QByteArray lesson = attempt_bytes(lesson_start.addSecs(60 + m), m);
             file += lesson;
             lesson_files.push_back(lesson);
@@ -100,6 +145,8 @@ int run(const QString& folder, int runs)
             if (Result<> reported = (*archive)->report_status(status); !reported)
                 return 1;
         }
+        if (!backdate(path, lesson_start, spans))
+            return 1;
         Result<std::unique_ptr<Archive>> teacher =
             Archive::open(*address, Archive::Mode::read_only);
         std::size_t rows = 0;

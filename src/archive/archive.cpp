@@ -6,6 +6,9 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -274,6 +277,10 @@ Result<> check_sqlite(QSqlDatabase& db, const QString& path, Archive::Mode mode)
     if (mode == Archive::Mode::read_write &&
         !query.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
         return Failure{QStringLiteral("%1: %2").arg(path, why(query.lastError()))};
+    if (mode == Archive::Mode::read_write)
+        if (Result<> indexed = run_all(db, archive_schema::create_indexes(Dialect::sqlite));
+            !indexed)
+            return Failure{QStringLiteral("%1: %2").arg(path, indexed.reason())};
     return {};
 }
 
@@ -486,23 +493,44 @@ Result<> Archive::report_status(const Machine_Status& status)
     QSqlDatabase db = connection_->db();
     if (Result<> open = reopened(db); !open)
         return open;
+    // A machine that watches nothing still says it is alive: one row without a file.
+    std::vector<Watched_File> rows = status.files;
+    if (rows.empty())
+        rows.push_back({});
     return in_transaction(db, connection_->dialect, address_.path, wait_, [&]() -> Result<> {
-        QSqlQuery insert(db);
-        insert.prepare(
+        QSqlQuery query(db);
+        if (connection_->dialect == Dialect::postgresql) {
+            QJsonArray files;
+            for (const Watched_File& f : rows)
+                files.append(
+                    QJsonObject{{QStringLiteral("file"), f.file},
+                                {QStringLiteral("state"), state_names[std::size_t(f.state)]}});
+            query.prepare(QStringLiteral("SELECT %1(?, ?, ?)")
+                              .arg(connection_->table(archive_schema::replace_status)));
+            query.addBindValue(text_of(status.machine));
+            query.addBindValue(time_text(status.heard_at));
+            query.addBindValue(
+                QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Compact)));
+            if (!query.exec())
+                return Failure{why(query.lastError())};
+            return {};
+        }
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE machine = ?")
+                          .arg(connection_->table("machine_status")));
+        query.addBindValue(text_of(status.machine));
+        if (!query.exec())
+            return Failure{why(query.lastError())};
+        query.prepare(
             QStringLiteral("INSERT INTO %1 (machine, heard_at, file, state) VALUES (?, ?, "
                            "?, ?) ON CONFLICT DO NOTHING")
                 .arg(connection_->table("machine_status")));
-        // A machine that watches nothing still says it is alive: one row without a file.
-        std::vector<Watched_File> rows = status.files;
-        if (rows.empty())
-            rows.push_back({});
         for (const Watched_File& f : rows) {
-            insert.bindValue(0, text_of(status.machine));
-            insert.bindValue(1, time_text(status.heard_at));
-            insert.bindValue(2, text_of(f.file));
-            insert.bindValue(3, state_names[std::size_t(f.state)]);
-            if (!insert.exec())
-                return Failure{why(insert.lastError())};
+            query.bindValue(0, text_of(status.machine));
+            query.bindValue(1, time_text(status.heard_at));
+            query.bindValue(2, text_of(f.file));
+            query.bindValue(3, state_names[std::size_t(f.state)]);
+            if (!query.exec())
+                return Failure{why(query.lastError())};
         }
         return {};
     });
@@ -510,13 +538,17 @@ Result<> Archive::report_status(const Machine_Status& status)
 
 namespace {
 
-Result<QSqlQuery> select(QSqlDatabase& db, const QString& statement)
+Result<QSqlQuery> select(QSqlDatabase& db, const QString& statement,
+                         const QVariantList& values = {})
 {
     if (Result<> open = reopened(db); !open)
         return Failure{open.reason()};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(statement)) {
+    const bool done = query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!done || !query.exec()) {
         const QString failed = why(query.lastError());
         if (db.driverName() == u"QPSQL")
             db.close();
@@ -542,22 +574,32 @@ Result<bool> Archive::may_store()
 
 Result<std::vector<Archived_Batch>> Archive::batches()
 {
-    return select_batches(QString());
+    return select_batches(QStringLiteral("ORDER BY id"));
 }
 
 Result<std::vector<Archived_Batch>> Archive::collected_batches()
 {
-    return select_batches(QStringLiteral("WHERE machine <> ''"));
+    return select_batches(QStringLiteral("WHERE machine <> '' ORDER BY id"));
 }
 
-Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where)
+Result<std::vector<Archived_Batch>> Archive::collected_batches_since(const QDateTime& since)
+{
+    // In the order of stored_at, which is the order stored, so that the index serves both.
+    return select_batches(QStringLiteral("WHERE stored_at >= ? AND machine <> '' ORDER BY "
+                                         "stored_at, id"),
+                          {time_text(since)});
+}
+
+Result<std::vector<Archived_Batch>> Archive::select_batches(const QString& where_and_order,
+                                                            const QVariantList& values)
 {
     QSqlDatabase db = connection_->db();
     Result<QSqlQuery> selected =
-        select(db, QStringLiteral("SELECT machine, file, byte_offset, chain, "
-                                  "previous_chain, bytes, stored_at, read_from FROM %1 %2 "
-                                  "ORDER BY id")
-                       .arg(connection_->table("batches"), where));
+        select(db,
+               QStringLiteral("SELECT machine, file, byte_offset, chain, "
+                              "previous_chain, bytes, stored_at, read_from FROM %1 %2")
+                   .arg(connection_->table("batches"), where_and_order),
+               values);
     if (!selected)
         return Failure{selected.reason()};
     QSqlQuery& query = selected.value();

@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -103,8 +104,9 @@ struct Watched_File {
     friend bool operator==(const Watched_File&, const Watched_File&) = default;
 };
 
-// A collector's report that it is alive, with what it sees. Stored as rows only ever added (the
-// collector's role may insert and nothing else); machines() gives each machine's latest.
+// A collector's report that it is alive, with what it sees. It replaces the machine's last one
+// (in PostgreSQL through a function: the collectors' role may not delete); machines() gives
+// each machine's latest.
 struct Machine_Status {
     QString machine;
     QDateTime heard_at; // UTC
@@ -168,6 +170,9 @@ public:
     Result<std::vector<Archived_Batch>> batches();
     // The collectors' batches alone (not those of files the teacher stored).
     Result<std::vector<Archived_Batch>> collected_batches();
+    // The collectors' batches stored at since or later, in the order stored: what a view of
+    // the day asks for, however many years the archive holds.
+    Result<std::vector<Archived_Batch>> collected_batches_since(const QDateTime& since);
     Result<std::vector<Tampering_Event>> tampering_events();
     Result<std::vector<Machine_Status>> machines(); // each machine's latest report
 
@@ -177,7 +182,8 @@ private:
     struct Connection;
     Archive(Archive_Address address, std::unique_ptr<Connection> connection,
             std::chrono::seconds wait);
-    Result<std::vector<Archived_Batch>> select_batches(const QString& where);
+    Result<std::vector<Archived_Batch>> select_batches(const QString& where_and_order,
+                                                       const QVariantList& values = {});
 
     Archive_Address address_;
     std::chrono::seconds wait_;

@@ -108,7 +108,8 @@ Result<Archive_Init> initialise_once(QSqlDatabase& db, const QString& shown, boo
                                          "NOCREATEROLE NOINHERIT NOREPLICATION PASSWORD '%2'")
                               .arg(role, scram_verifier(*password, salt_bytes)));
     }
-    // The collectors append and read nothing but the schema's version; the teacher reads.
+    // The collectors append, replace their machine's report through the function, and read
+    // nothing but the schema's version; the teacher reads.
     const QString schema = archive_schema::pg_schema;
     statements +=
         {QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM PUBLIC").arg(schema),
@@ -121,6 +122,10 @@ Result<Archive_Init> initialise_once(QSqlDatabase& db, const QString& shown, boo
     for (const QString& appended : archive_schema::appended_tables())
         statements.append(
             QStringLiteral("GRANT INSERT ON %1 TO %2").arg(table(appended), collect_role));
+    statements += archive_schema::replace_status_function();
+    statements.append(
+        QStringLiteral("GRANT EXECUTE ON FUNCTION %1(text, text, text) TO %2")
+            .arg(table(QString::fromLatin1(archive_schema::replace_status)), collect_role));
     statements.append(QStringLiteral("COMMIT"));
     for (const QString& statement : statements) {
         if (Result<> done = run(statement); !done)

@@ -16,8 +16,9 @@ struct Column {
 struct Table {
     const char* name;
     std::initializer_list<Column> columns;
-    const char* unique; // the key that makes a second insert of the same row do nothing
-    bool appended;      // by the collectors
+    const char* unique;          // the key that makes a second insert of the same row do nothing
+    bool appended;               // by the collectors
+    const char* index = nullptr; // a column that queries pick rows by
 };
 
 // Times are ISO 8601 UTC texts with milliseconds ("2027-01-05T09:30:05.123Z"), which sort as
@@ -35,7 +36,8 @@ const std::array tables = {
            {"stored_at", Type::text},
            {"read_from", Type::text}},
           "machine, file, byte_offset, chain",
-          true},
+          true,
+          "stored_at"},
     Table{"tampering",
           {{"id", Type::id},
            {"machine", Type::text},
@@ -51,7 +53,7 @@ const std::array tables = {
            {"file", Type::text},
            {"state", Type::text}},
           "machine, heard_at, file",
-          true},
+          false},
 };
 
 QString column_type(Dialect dialect, Type type)
@@ -89,7 +91,35 @@ QStringList create_tables(Dialect dialect)
         statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                               .arg(table(dialect, t.name), parts.join(QStringLiteral(", "))));
     }
+    return statements + create_indexes(dialect);
+}
+
+QStringList create_indexes(Dialect dialect)
+{
+    QStringList statements;
+    for (const Table& t : tables) {
+        if (t.index)
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 (%2)")
+                                  .arg(QString::fromLatin1(t.name), QString::fromLatin1(t.index),
+                                       table(dialect, t.name)));
+    }
     return statements;
+}
+
+QStringList replace_status_function()
+{
+    // Owned by the archive's owner and run with its rights: the collectors may replace a
+    // machine's report through it, and read, change or delete nothing else.
+    return {QStringLiteral(
+                "CREATE OR REPLACE FUNCTION %1.%2(reporting text, heard text, files text) "
+                "RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, "
+                "pg_temp AS $$ DELETE FROM %1.machine_status WHERE machine = reporting; INSERT "
+                "INTO %1.machine_status (machine, heard_at, file, state) SELECT reporting, "
+                "heard, f->>'file', f->>'state' FROM jsonb_array_elements(files::jsonb) AS f "
+                "ON CONFLICT DO NOTHING $$")
+                .arg(pg_schema, QString::fromLatin1(replace_status)),
+            QStringLiteral("REVOKE ALL ON FUNCTION %1.%2(text, text, text) FROM PUBLIC")
+                .arg(pg_schema, QString::fromLatin1(replace_status))};
 }
 
 QStringList appended_tables()

@@ -5,7 +5,8 @@ namespace kvizbor {
 Result<Lab_View> read_lab_view(Archive& archive, const QDateTime& lesson_start,
                                const QDateTime& now)
 {
-    Result<std::vector<Archived_Batch>> batches = archive.batches();
+    Result<std::vector<Archived_Batch>> batches = archive.collected_batches_since(
+        lesson_start.addSecs(-std::chrono::seconds(lab_read_back).count()));
     if (!batches)
         return Failure{batches.reason()};
     Result<std::vector<Machine_Status>> machines = archive.machines();

@@ -35,6 +35,8 @@ void read_bytes(QByteArrayView bytes, const QString& file, std::vector<Read_Atte
 // The end of a stream that holds the lesson's attempts: from the last header registered before
 // the lesson began. A file is appended to in the order of its machine's clock, so the attempts
 // before that header are older still, and a year's archive costs a refresh no more than a lesson.
+// A stream rebuilt from the batches of the last hours alone may begin inside an older attempt,
+// whose lines the reader leaves out with no header to belong to.
 QByteArrayView lesson_part(QByteArrayView bytes, const QString& file, const QDateTime& lesson_start)
 {
     const std::vector<Batch_Span> spans = split_batches(bytes);

@@ -347,6 +347,30 @@ protected:
         return a ? std::move(a).value() : nullptr;
     }
 
+    // The rows of a table, counted behind the archive's back (as the database's owner).
+    qint64 rows_of(const QString& table) const
+    {
+        const QString name = QStringLiteral("count");
+        qint64 rows = -1;
+        {
+            const bool sqlite = GetParam() == Database::sqlite;
+            QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? u"QSQLITE"_qs : u"QPSQL"_qs, name);
+            db.setDatabaseName(sqlite ? address_.path : address_.database);
+            db.setHostName(address_.host);
+            db.setPort(address_.port);
+            db.setUserName(address_.user);
+            QSqlQuery query(db);
+            if (db.open() &&
+                query.exec(QStringLiteral("SELECT count(*) FROM %1%2")
+                               .arg(sqlite ? u""_qs : u"kvizbor."_qs, table)) &&
+                query.next())
+                rows = query.value(0).toLongLong();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return rows;
+    }
+
     QTemporaryDir folder_;
     Archive_Address address_;
     static inline int databases_made = 0;
@@ -453,6 +477,9 @@ TEST_P(archive_store, tampering_events_and_machine_status)
     const Result<std::vector<Machine_Status>> machines = archive->machines();
     ASSERT_TRUE(machines) << machines.reason().toStdString();
     EXPECT_EQ(*machines, (std::vector<Machine_Status>{later, quiet}));
+    // A report replaces the machine's last one: a year of reports every few seconds is still
+    // one report a machine.
+    EXPECT_EQ(rows_of(QStringLiteral("machine_status")), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(, archive_store, testing::Values(Database::sqlite, Database::postgresql),
@@ -505,6 +532,8 @@ TEST_P(archive_roles, the_collector_appends_and_the_teacher_reads)
           QStringLiteral("UPDATE kvizbor.batches SET bytes = '' WHERE machine = 'm1'"),
           QStringLiteral("DELETE FROM kvizbor.batches"),
           QStringLiteral("DELETE FROM kvizbor.tampering"),
+          QStringLiteral("DELETE FROM kvizbor.machine_status"),
+          QStringLiteral("UPDATE kvizbor.machine_status SET state = ''"),
           QStringLiteral("TRUNCATE kvizbor.batches"),
           QStringLiteral("CREATE TABLE kvizbor.mine (x int)")})
         EXPECT_EQ(refused(as(collect_role), statement), u"42501") << statement.toStdString();
