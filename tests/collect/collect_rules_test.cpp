@@ -70,8 +70,7 @@ const Config_Case config_cases[] = {
     {"relative_state", "[collect]\nfolders=/T\narchive=/a\nstate=var\n", "Ред 4"},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, collect_config, testing::ValuesIn(config_cases),
-                         case_name<Config_Case>);
+INSTANTIATE_TEST_SUITE_P(, collect_config, testing::ValuesIn(config_cases), case_name<Config_Case>);
 
 TEST(collect_config_machine, comes_from_the_setting_or_the_machine_id_file)
 {
@@ -159,8 +158,7 @@ const Intake_Case intake_cases[] = {
      "заменен", hr, hr, header + records},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, collect_intake, testing::ValuesIn(intake_cases),
-                         case_name<Intake_Case>);
+INSTANTIATE_TEST_SUITE_P(, collect_intake, testing::ValuesIn(intake_cases), case_name<Intake_Case>);
 
 struct Change_Case {
     const char* name;
@@ -187,8 +185,7 @@ const Change_Case change_cases[] = {
          "…»"},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, collect_change, testing::ValuesIn(change_cases),
-                         case_name<Change_Case>);
+INSTANTIATE_TEST_SUITE_P(, collect_change, testing::ValuesIn(change_cases), case_name<Change_Case>);
 
 // While an append is in progress only the bytes below the cursor are looked at.
 TEST(collect_change_below, is_told_from_the_start_of_a_file_being_appended_to)

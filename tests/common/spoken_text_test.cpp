@@ -47,7 +47,7 @@ const Spoken_Case spoken_cases[] = {
     {"empty", QString(), QString()},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, common_spoken_text, ::testing::ValuesIn(spoken_cases),
+INSTANTIATE_TEST_SUITE_P(, common_spoken_text, ::testing::ValuesIn(spoken_cases),
                          [](const ::testing::TestParamInfo<Spoken_Case>& row) {
                              return std::string(row.param.name);
                          });

@@ -57,7 +57,7 @@ std::map<QString, QByteArray> folder_files(const QString& folder)
 
 } // namespace
 
-TEST(bank_files, are_what_the_writer_writes_and_the_loader_reads_back)
+TEST(content_bank_files, are_what_the_writer_writes_and_the_loader_reads_back)
 {
     Authored_Test test = sound_test();
     test.questions[1].picture = png;
@@ -93,9 +93,9 @@ void PrintTo(const Fault_Case& row, std::ostream* out)
     *out << row.name;
 }
 
-class bank_fault_place : public testing::TestWithParam<Fault_Case> {};
+class content_bank_fault_place : public testing::TestWithParam<Fault_Case> {};
 
-TEST_P(bank_fault_place, names_the_field)
+TEST_P(content_bank_fault_place, names_the_field)
 {
     Authored_Test test = sound_test();
     GetParam().spoil(test);
@@ -150,5 +150,5 @@ const Fault_Case fault_cases[] = {
      {0, Authored_Field::Answer_Count, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(table, bank_fault_place, testing::ValuesIn(fault_cases),
+INSTANTIATE_TEST_SUITE_P(, content_bank_fault_place, testing::ValuesIn(fault_cases),
                          [](const auto& row) { return std::string(row.param.name); });

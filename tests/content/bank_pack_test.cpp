@@ -41,7 +41,7 @@ QString write(const QTemporaryDir& dir, const QByteArray& bytes)
     return path;
 }
 
-TEST(bank_pack, the_bank_comes_back_file_for_file)
+TEST(content_bank_pack, the_bank_comes_back_file_for_file)
 {
     QString reason;
     const std::optional<QByteArray> packed =
@@ -70,7 +70,7 @@ TEST(bank_pack, the_bank_comes_back_file_for_file)
     EXPECT_EQ(*repacked, *make_packed_program(program_with_slot(), other, &reason));
 }
 
-TEST(bank_pack, a_file_without_one_slot_is_no_program)
+TEST(content_bank_pack, a_file_without_one_slot_is_no_program)
 {
     QString reason;
     EXPECT_FALSE(make_packed_program("just some bytes", sample_bank(), &reason));
@@ -89,7 +89,7 @@ TEST(bank_pack, a_file_without_one_slot_is_no_program)
     EXPECT_TRUE(reason.contains(u"не е програма, която носи тест")) << reason.toStdString();
 }
 
-TEST(bank_pack, a_changed_byte_or_a_cut_is_refused)
+TEST(content_bank_pack, a_changed_byte_or_a_cut_is_refused)
 {
     QString reason;
     const QByteArray packed = *make_packed_program(program_with_slot(), sample_bank(), &reason);
@@ -116,7 +116,7 @@ TEST(bank_pack, a_changed_byte_or_a_cut_is_refused)
 
 // The slot behind its marker tells where the bank begins and carries the seal of a pack: a damage
 // there never makes the bytes a program without a bank, nor sends it to other bytes.
-TEST(bank_pack, a_damaged_slot_is_a_damaged_pack_and_a_new_pack_replaces_it)
+TEST(content_bank_pack, a_damaged_slot_is_a_damaged_pack_and_a_new_pack_replaces_it)
 {
     QString reason;
     const QByteArray packed = *make_packed_program(program_with_slot(), sample_bank(), &reason);
@@ -147,7 +147,7 @@ TEST(bank_pack, a_damaged_slot_is_a_damaged_pack_and_a_new_pack_replaces_it)
     }
 }
 
-TEST(bank_pack, a_malformed_archive_is_refused)
+TEST(content_bank_pack, a_malformed_archive_is_refused)
 {
     const QByteArray archive = bank_archive(sample_bank());
     EXPECT_TRUE(read_bank_archive(archive, QStringLiteral("x")));

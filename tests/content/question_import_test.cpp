@@ -307,9 +307,9 @@ const Construct_Case construct_cases[] = {
      {"Верен отговор: 6"}},
 };
 
-class import_construct : public testing::TestWithParam<Construct_Case> {};
+class content_import_construct : public testing::TestWithParam<Construct_Case> {};
 
-TEST_P(import_construct, reads_the_question)
+TEST_P(content_import_construct, reads_the_question)
 {
     const Construct_Case& c = GetParam();
     const auto answers = int(c.answers.size());
@@ -326,7 +326,7 @@ TEST_P(import_construct, reads_the_question)
     EXPECT_EQ(q.weight, QString::fromUtf8(c.weight));
 }
 
-INSTANTIATE_TEST_SUITE_P(gift_and_aiken, import_construct, testing::ValuesIn(construct_cases),
+INSTANTIATE_TEST_SUITE_P(, content_import_construct, testing::ValuesIn(construct_cases),
                          test_name<Construct_Case>);
 
 struct Fault_Case {
@@ -378,7 +378,7 @@ const Fault_Case fault_cases[] = {
      "има 7 отговора"},
 };
 
-class import_fault : public testing::TestWithParam<Fault_Case> {};
+class content_import_fault : public testing::TestWithParam<Fault_Case> {};
 
 // The letters of a Bulgarian text as windows-1251 saves them; the rest is ASCII.
 QByteArray windows_1251(const QByteArray& utf8)
@@ -391,7 +391,7 @@ QByteArray windows_1251(const QByteArray& utf8)
 
 // A whole file saved in windows-1251 is one fault at its first letter, with none that follow
 // from lines read as empty (a weight without a question, too few questions).
-TEST(import_fault_file, a_windows_1251_file_is_one_fault)
+TEST(content_import_fault_file, a_windows_1251_file_is_one_fault)
 {
     const struct {
         Question_Format format;
@@ -410,7 +410,7 @@ TEST(import_fault_file, a_windows_1251_file_is_one_fault)
     }
 }
 
-TEST_P(import_fault, names_its_line)
+TEST_P(content_import_fault, names_its_line)
 {
     const Fault_Case& c = GetParam();
     const QByteArray source =
@@ -427,12 +427,12 @@ TEST_P(import_fault, names_its_line)
         << faults_text(result.faults).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(gift_and_aiken, import_fault, testing::ValuesIn(fault_cases),
+INSTANTIATE_TEST_SUITE_P(, content_import_fault, testing::ValuesIn(fault_cases),
                          test_name<Fault_Case>);
 
 // A file in UTF-16 or UTF-32 is said to be so, with or without its byte order mark, and a file
 // with old Mac line ends (CR alone) reads as any other.
-TEST(import_file, encodings_and_line_ends)
+TEST(content_import_file, encodings_and_line_ends)
 {
     const QString text = QString::fromUtf8(gift_filler(2, 5));
     const auto utf16 = [&](QSysInfo::Endian order, bool mark) {
@@ -473,7 +473,7 @@ TEST(import_file, encodings_and_line_ends)
     EXPECT_EQ(aiken.test.questions[4].answers.size(), 3);
 }
 
-TEST(import_count, five_to_seventy_questions)
+TEST(content_import_count, five_to_seventy_questions)
 {
     const Import_Result four = import_text(Gift, gift_filler(2, 4));
     ASSERT_EQ(four.faults.size(), 1u);
@@ -489,7 +489,7 @@ TEST(import_count, five_to_seventy_questions)
     EXPECT_TRUE(many.faults[0].text.contains(u"най-много 70 въпроса, а файлът има 71"));
 }
 
-TEST(import_data, defaults_and_options)
+TEST(content_import_data, defaults_and_options)
 {
     const Import_Result made =
         import_text(Gift, gift_filler(2, 5), QStringLiteral("/x/Булеви функции 2.gift"));
@@ -567,7 +567,7 @@ void expect_same_questions(const Authored_Test& a, const Authored_Test& b)
 }
 
 // Import, write the bank, load it, export it and import the export: the same questions.
-TEST(import_round_trip, import_export_import)
+TEST(content_import_round_trip, import_export_import)
 {
     const QByteArray source = "// weight: 2\n::T::[html]<b>Кои</b> са {~%50%a #да ~%50%b #не}\n\n"
                               "Вярно ли е, че a = b? {F#Не, не е.#Да.}\n\n"
@@ -610,7 +610,7 @@ TEST(import_round_trip, import_export_import)
 
 // The subject ends with the blank before "Версия", which the import adds when it is missing: an
 // export keeps every blank a subject ends with.
-TEST(import_round_trip, the_subject_keeps_its_blanks)
+TEST(content_import_round_trip, the_subject_keeps_its_blanks)
 {
     for (const char16_t* subject : {u"Физика ", u"Физика  ", u"  Физика "}) {
         Authored_Test test = import_text(Gift, gift_filler(2, 5)).test;
@@ -619,7 +619,7 @@ TEST(import_round_trip, the_subject_keeps_its_blanks)
     }
 }
 
-TEST(import_round_trip, the_shipped_bank_through_gift)
+TEST(content_import_round_trip, the_shipped_bank_through_gift)
 {
     Bank_Error error;
     const std::optional<Question_Bank> bank =
@@ -631,7 +631,7 @@ TEST(import_round_trip, the_shipped_bank_through_gift)
     expect_same_test(shipped, again.test);
 }
 
-TEST(bank_writer, leaves_a_folder_in_use_alone)
+TEST(content_bank_writer, leaves_a_folder_in_use_alone)
 {
     QTemporaryDir dir;
     QFile(dir.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
@@ -645,7 +645,7 @@ TEST(bank_writer, leaves_a_folder_in_use_alone)
 }
 
 // The tool: a faulty file prints FILE:LINE: messages, exits 1 and writes no folder.
-TEST(kvizbor_bank_import, a_faulty_file_writes_nothing)
+TEST(content_kvizbor_bank_import, a_faulty_file_writes_nothing)
 {
     QTemporaryDir dir;
     const QString gift = dir.filePath(QStringLiteral("тест.gift"));
@@ -676,7 +676,7 @@ TEST(kvizbor_bank_import, a_faulty_file_writes_nothing)
 
 // The instructions file is read as the question file is: a file in windows-1251 is refused with
 // the same message and writes nothing, and CR alone ends a line.
-TEST(kvizbor_bank_import, the_instructions_are_read_as_the_question_file)
+TEST(content_kvizbor_bank_import, the_instructions_are_read_as_the_question_file)
 {
     QTemporaryDir dir;
     const auto write = [&](const char* name, const QByteArray& bytes) {

@@ -35,7 +35,7 @@ void PrintTo(const Fault_Row& row, std::ostream* out)
     *out << row.name;
 }
 
-class Fault_Fixture : public Editor_Fixture, public testing::WithParamInterface<Fault_Row> {
+class editor_faults : public Editor_Fixture, public testing::WithParamInterface<Fault_Row> {
 public:
     // Opens a sound test of five questions with three answers each.
     void open_sound_test()
@@ -64,7 +64,7 @@ public:
     }
 };
 
-TEST_P(Fault_Fixture, is_shown_beside_its_field_and_blocks_packing)
+TEST_P(editor_faults, is_shown_beside_its_field_and_blocks_packing)
 {
     const Fault_Row& row = GetParam();
     open_sound_test();
@@ -132,7 +132,7 @@ const Fault_Row fault_rows[] = {
      Authored_Field::Weight, 0, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(table, Fault_Fixture, testing::ValuesIn(fault_rows),
+INSTANTIATE_TEST_SUITE_P(, editor_faults, testing::ValuesIn(fault_rows),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -34,6 +34,9 @@
 
 using namespace kvizbor;
 
+// The suite's name, which every CTest name of the folder begins with.
+using editor_window = Editor_Fixture;
+
 namespace {
 
 struct Typed_Question {
@@ -146,7 +149,7 @@ Authored_Test one_question_test(const QString& topic)
 
 } // namespace
 
-TEST_F(Editor_Fixture, a_teacher_writes_a_test_of_six_questions_and_packs_it)
+TEST_F(editor_window, a_teacher_writes_a_test_of_six_questions_and_packs_it)
 {
     type(QStringLiteral("subject"), QStringLiteral("География"));
     type(QStringLiteral("topic"), QStringLiteral("Тест на тема „Всичко по малко“"));
@@ -249,7 +252,7 @@ TEST_F(Editor_Fixture, a_teacher_writes_a_test_of_six_questions_and_packs_it)
     }
 }
 
-TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
+TEST_F(editor_window, unsaved_work_comes_back_after_a_crash)
 {
     type(QStringLiteral("topic"), QStringLiteral("Тема за възстановяване"));
     type(QStringLiteral("answer(1)"), QStringLiteral("втори"));
@@ -284,7 +287,7 @@ TEST_F(Editor_Fixture, unsaved_work_comes_back_after_a_crash)
     EXPECT_EQ(prompts.asked.size(), 3) << "nothing more was offered";
 }
 
-TEST_F(Editor_Fixture, the_preview_runs_the_real_test_in_a_private_folder)
+TEST_F(editor_window, the_preview_runs_the_real_test_in_a_private_folder)
 {
     const QString folder = path(QStringLiteral("bank"));
     Authored_Test test = with_answer_count(new_test(), 2);
@@ -320,7 +323,7 @@ TEST_F(Editor_Fixture, the_preview_runs_the_real_test_in_a_private_folder)
 }
 
 // Every control a teacher can reach has a name a screen reader reads out, in Bulgarian.
-TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
+TEST_F(editor_window, every_control_has_an_accessible_name)
 {
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(window.get()) ||
@@ -335,7 +338,7 @@ TEST_F(Editor_Fixture, every_control_has_an_accessible_name)
 
 // Alt and the underlined letter go to one field or button each (no letter is given twice), and
 // Tab reaches every one.
-TEST_F(Editor_Fixture, every_control_is_reached_from_the_keyboard)
+TEST_F(editor_window, every_control_is_reached_from_the_keyboard)
 {
     std::map<QChar, QString> taken;
     const auto take = [&](const QString& text) {
@@ -370,7 +373,7 @@ TEST_F(Editor_Fixture, every_control_is_reached_from_the_keyboard)
 }
 
 // A GIFT file comes in through the menu as unsaved work, and goes out as GIFT again.
-TEST_F(Editor_Fixture, questions_come_in_and_go_out_as_gift)
+TEST_F(editor_window, questions_come_in_and_go_out_as_gift)
 {
     const QString gift = path(QStringLiteral("drobi.gift"));
     QFile source(gift);
@@ -393,7 +396,7 @@ TEST_F(Editor_Fixture, questions_come_in_and_go_out_as_gift)
     EXPECT_EQ(QString::fromUtf8(exported.readAll()), gift_text(window->test()));
 }
 
-TEST_F(Editor_Fixture, two_editors_never_have_one_bank_open)
+TEST_F(editor_window, two_editors_never_have_one_bank_open)
 {
     // Saving replaces the folder whole: a second editor on it would throw away the first's work.
     const QString folder = path(QStringLiteral("bank"));
@@ -434,7 +437,7 @@ TEST_F(Editor_Fixture, two_editors_never_have_one_bank_open)
     other.close();
 }
 
-TEST_F(Editor_Fixture, the_bank_of_an_editor_that_died_opens)
+TEST_F(editor_window, the_bank_of_an_editor_that_died_opens)
 {
     const QString folder = path(QStringLiteral("bank"));
     ASSERT_TRUE(save_bank_folder(one_question_test(u"Тема"_qs), places.effects, folder).empty());

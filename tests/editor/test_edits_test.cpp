@@ -46,9 +46,9 @@ void PrintTo(const Order_Case& row, std::ostream* out)
     *out << row.name;
 }
 
-class test_edits_order : public testing::TestWithParam<Order_Case> {};
+class editor_test_edits_order : public testing::TestWithParam<Order_Case> {};
 
-TEST_P(test_edits_order, keeps_the_others_in_order)
+TEST_P(editor_test_edits_order, keeps_the_others_in_order)
 {
     EXPECT_EQ(names(GetParam().edit(named(QStringLiteral("abcde")))), GetParam().order);
 }
@@ -63,12 +63,12 @@ const Order_Case order_cases[] = {
     {"new_before", [](Authored_Test t) { return with_new_question(t, 2); }, u"abcde"},
 };
 
-INSTANTIATE_TEST_SUITE_P(table, test_edits_order, testing::ValuesIn(order_cases),
+INSTANTIATE_TEST_SUITE_P(, editor_test_edits_order, testing::ValuesIn(order_cases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 
-TEST(test_edits, the_answer_count_holds_for_every_question)
+TEST(editor_test_edits, the_answer_count_holds_for_every_question)
 {
     Authored_Test test = named(QStringLiteral("abc"));
     test.questions[0].answers = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -90,7 +90,7 @@ TEST(test_edits, the_answer_count_holds_for_every_question)
     EXPECT_EQ(with_answer_count(test, 1).questions[0].answers.size(), 2);
 }
 
-TEST(test_edits, list_label_is_the_number_and_the_start)
+TEST(editor_test_edits, list_label_is_the_number_and_the_start)
 {
     Authored_Question question;
     EXPECT_EQ(list_label(question, 0), u"1. (без текст)");

@@ -3,23 +3,7 @@
 # Called by CTest with -DTOOL=<kvizbor-lab>.
 cmake_minimum_required(VERSION 3.25)
 
-# run(STATUS PATTERN ARGS ...): the exit status, and a pattern that its stream matches: the
-# standard output for 0, the standard error otherwise, where the other stream stays empty.
-function(run expected pattern)
-  execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expected EQUAL 0)
-    set(said "${out}")
-    set(other "${err}")
-  else()
-    set(said "${err}")
-    set(other "${out}")
-  endif()
-  if(NOT status EQUAL expected OR NOT said MATCHES "${pattern}" OR NOT other STREQUAL ""
-     OR "${out}${err}" MATCHES "Usage:|Options:|Unknown option|Missing value|Unexpected value")
-    message(SEND_ERROR "kvizbor-lab ${ARGN}: status ${status}, not ${expected}, or no \"${pattern}\";"
-                       "\noutput:\n${out}\nerrors:\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/command_line.cmake)
 
 set(usage "Употреба: kvizbor-lab \\[--db ФАЙЛ")
 run(0 "${usage}.*--lesson-start ЧАС.*~/.pgpass.*2 грешен команден ред" --help)

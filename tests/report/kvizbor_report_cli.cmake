@@ -6,24 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/empty")
 
-# run(STATUS PATTERN ARGS ...): the exit status, and a pattern that its stream matches: the
-# standard output for 0, the standard error otherwise, where the other stream stays empty.
-function(run expected pattern)
-  execute_process(COMMAND "${TOOL}" ${ARGN} WORKING_DIRECTORY "${WORK}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expected EQUAL 0)
-    set(said "${out}")
-    set(other "${err}")
-  else()
-    set(said "${err}")
-    set(other "${out}")
-  endif()
-  if(NOT status EQUAL expected OR NOT said MATCHES "${pattern}" OR NOT other STREQUAL ""
-     OR "${out}${err}" MATCHES "Usage:|Options:|Arguments:|Unknown option|Missing value|Unexpected value|Displays")
-    message(SEND_ERROR "kvizbor-report ${ARGN}: status ${status}, not ${expected}, or no \"${pattern}\";"
-                       "\noutput:\n${out}\nerrors:\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/command_line.cmake)
 
 set(usage "Употреба: kvizbor-report ФАЙЛ\\|ПАПКА\\.\\.\\. -o ПАПКА")
 set(help "${usage}.*-o, --output ПАПКА.*--db АРХИВ.*--db-init URL.*-h, --help.*2 грешен команден ред")

@@ -20,7 +20,7 @@ QString accessible_text(QWidget* control, QAccessible::Text which)
     return access ? access->text(which) : QString();
 }
 
-class access_window : public Window_Test {
+class window_access : public Window_Test {
 protected:
     // The designed control that holds widget (an editable combo box's line edit belongs to it).
     QWidget* owner(QWidget* widget) const
@@ -83,7 +83,7 @@ bool reads_after(QRect a, QRect b)
 
 } // namespace
 
-TEST_F(access_window, every_designed_control_has_a_name_and_a_description)
+TEST_F(window_access, every_designed_control_has_a_name_and_a_description)
 {
     // The time label shows the time and "Въведи" turns into "Помощ": both name their control.
     write_config({{3, 1}, {9, 1}, {11, 1}, {21, 1}});
@@ -121,7 +121,7 @@ TEST_F(access_window, every_designed_control_has_a_name_and_a_description)
             << control->objectName().toStdString();
 }
 
-TEST_F(access_window, descriptions_follow_the_tooltips_the_program_sets)
+TEST_F(window_access, descriptions_follow_the_tooltips_the_program_sets)
 {
     write_config({{11, 1}});
     start();
@@ -152,7 +152,7 @@ TEST_F(access_window, descriptions_follow_the_tooltips_the_program_sets)
         << question().toStdString();
 }
 
-TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
+TEST_F(window_access, the_tab_key_reads_the_window_row_by_row_from_the_left)
 {
     struct Case {
         const char* what;
@@ -192,7 +192,7 @@ TEST_F(access_window, the_tab_key_reads_the_window_row_by_row_from_the_left)
     }
 }
 
-TEST_F(access_window, tab_leads_from_the_name_through_number_and_class_to_the_button)
+TEST_F(window_access, tab_leads_from_the_name_through_number_and_class_to_the_button)
 {
     write_config({});
     start();
@@ -213,7 +213,7 @@ TEST_F(access_window, tab_leads_from_the_name_through_number_and_class_to_the_bu
     EXPECT_NE(window->focusWidget(), c.Text_otg[7]);
 }
 
-TEST_F(access_window, a_disabled_command_button_greys_its_caption)
+TEST_F(window_access, a_disabled_command_button_greys_its_caption)
 {
     write_config({});
     start();
@@ -235,7 +235,7 @@ TEST_F(access_window, a_disabled_command_button_greys_its_caption)
     EXPECT_EQ(black_pixels(c.cmdTest[2]), 0);  // "Обясни"
 }
 
-TEST_F(access_window, the_window_carries_the_program_icon)
+TEST_F(window_access, the_window_carries_the_program_icon)
 {
     write_config({});
     start();

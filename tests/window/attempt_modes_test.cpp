@@ -64,11 +64,11 @@ void PrintTo(const Mode& mode, std::ostream* out)
     *out << mode.name;
 }
 
-class attempt_modes_window : public Window_Test, public ::testing::WithParamInterface<Mode> {};
+class window_attempt_modes : public Window_Test, public ::testing::WithParamInterface<Mode> {};
 
 } // namespace
 
-TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
+TEST_P(window_attempt_modes, a_whole_attempt_can_be_worked_through)
 {
     const Mode& mode = GetParam();
     write_config(mode.settings);
@@ -120,7 +120,7 @@ TEST_P(attempt_modes_window, a_whole_attempt_can_be_worked_through)
     EXPECT_EQ(end.status, 0) << mode.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(modes, attempt_modes_window, ::testing::ValuesIn(modes),
+INSTANTIATE_TEST_SUITE_P(, window_attempt_modes, ::testing::ValuesIn(modes),
                          [](const ::testing::TestParamInfo<Mode>& mode) {
                              return std::string(mode.param.name);
                          });

@@ -17,7 +17,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class attempt_window : public Window_Test {
+class window_attempt : public Window_Test {
 protected:
     const Run_State& s() const { return window->state(); }
     const Main_Controls& c() const { return window->controls(); }
@@ -46,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(attempt_window, registration_with_setting_18_needs_every_field)
+TEST_F(window_attempt, registration_with_setting_18_needs_every_field)
 {
     write_config({{18, 1}});
     start();
@@ -67,7 +67,7 @@ TEST_F(attempt_window, registration_with_setting_18_needs_every_field)
     EXPECT_EQ(window->windowTitle(), s().info.topic);
 }
 
-TEST_F(attempt_window, an_empty_name_becomes_anonymous_without_setting_18)
+TEST_F(window_attempt, an_empty_name_becomes_anonymous_without_setting_18)
 {
     write_config({});
     start();
@@ -79,7 +79,7 @@ TEST_F(attempt_window, an_empty_name_becomes_anonymous_without_setting_18)
     EXPECT_FALSE(c().cmdTest[5]->isVisible()); // setting 19 at 0: no "?"
 }
 
-TEST_F(attempt_window, shuffling_visits_every_question_once_with_one_answer_order)
+TEST_F(window_attempt, shuffling_visits_every_question_once_with_one_answer_order)
 {
     write_config({{0, 1}, {1, 1}, {2, 1}, {6, 1}, {21, 1}});
     start();
@@ -102,7 +102,7 @@ TEST_F(attempt_window, shuffling_visits_every_question_once_with_one_answer_orde
     EXPECT_EQ(c().Text_Dru[1]->text(), QStringLiteral("№19/21/21"));
 }
 
-TEST_F(attempt_window, keys_and_marks_stay_in_display_order)
+TEST_F(window_attempt, keys_and_marks_stay_in_display_order)
 {
     write_config({{1, 1}, {2, 1}, {21, 1}});
     start();
@@ -115,7 +115,7 @@ TEST_F(attempt_window, keys_and_marks_stay_in_display_order)
     EXPECT_EQ(s().Answer_Tries[q()], 1);
 }
 
-TEST_F(attempt_window, refusals_leave_the_state_as_it_was)
+TEST_F(window_attempt, refusals_leave_the_state_as_it_was)
 {
     write_config({{3, 1}, {2, 0}, {6, 0}, {21, 1}});
     start();
@@ -134,7 +134,7 @@ TEST_F(attempt_window, refusals_leave_the_state_as_it_was)
     EXPECT_EQ(s().counters.Current_Position, before.Current_Position);
 }
 
-TEST_F(attempt_window, training_mode_offers_the_explanation_before_moving_on)
+TEST_F(window_attempt, training_mode_offers_the_explanation_before_moving_on)
 {
     write_config({{2, 1}, {5, 1}, {21, 1}});
     start();
@@ -152,7 +152,7 @@ TEST_F(attempt_window, training_mode_offers_the_explanation_before_moving_on)
     EXPECT_EQ(s().counters.Current_Position, 2);
 }
 
-TEST_F(attempt_window, next_on_the_last_position_only_says_so)
+TEST_F(window_attempt, next_on_the_last_position_only_says_so)
 {
     write_config({{2, 1}, {6, 1}});
     start();
@@ -165,7 +165,7 @@ TEST_F(attempt_window, next_on_the_last_position_only_says_so)
     EXPECT_EQ(s().counters.Current_Position, 21);
 }
 
-TEST_F(attempt_window, without_a_way_back_the_test_ends_at_the_compulsory_number)
+TEST_F(window_attempt, without_a_way_back_the_test_ends_at_the_compulsory_number)
 {
     write_config({{2, 0}, {6, 1}, {8, 1}, {31, 5}});
     start();
@@ -180,7 +180,7 @@ TEST_F(attempt_window, without_a_way_back_the_test_ends_at_the_compulsory_number
     EXPECT_EQ(end.status, 0);
 }
 
-TEST_F(attempt_window, an_answered_question_met_again_behind_the_furthest_is_read_only)
+TEST_F(window_attempt, an_answered_question_met_again_behind_the_furthest_is_read_only)
 {
     write_config({{0, 1}, {2, 1}, {3, 1}, {21, 1}});
     start();
@@ -195,7 +195,7 @@ TEST_F(attempt_window, an_answered_question_met_again_behind_the_furthest_is_rea
     EXPECT_TRUE(c().Otgowor_E[1]->isEnabled());
 }
 
-TEST_F(attempt_window, grading_counts_aided_points_in_single_precision)
+TEST_F(window_attempt, grading_counts_aided_points_in_single_precision)
 {
     // Nine correct answers and one aided correct answer at setting 41 = 10: 98, not 99.
     write_config({{2, 1}, {3, 1}, {6, 1}, {19, 1}, {21, 1}, {31, 10}, {41, 10}});
@@ -218,7 +218,7 @@ TEST_F(attempt_window, grading_counts_aided_points_in_single_precision)
     EXPECT_FALSE(c().Otgowor_E[1]->isEnabled()); // the graded answer is locked
 }
 
-TEST_F(attempt_window, below_the_compulsory_number_the_percentage_is_kept_but_not_shown)
+TEST_F(window_attempt, below_the_compulsory_number_the_percentage_is_kept_but_not_shown)
 {
     write_config({{2, 1}, {3, 1}, {6, 1}, {21, 1}, {31, 10}},
                  {{50, QStringLiteral("Среден (3.00)")}, {65, QStringLiteral("Добър (4.00)")}});
@@ -243,7 +243,7 @@ TEST_F(attempt_window, below_the_compulsory_number_the_percentage_is_kept_but_no
     EXPECT_EQ(c().Text_Dru[3]->text(), QStringLiteral("Слаб (2.00)"));
 }
 
-TEST_F(attempt_window, the_explanation_marks_right_and_wrong_answers_and_locks_the_question)
+TEST_F(window_attempt, the_explanation_marks_right_and_wrong_answers_and_locks_the_question)
 {
     write_config({{4, 1}, {21, 1}});
     start();
@@ -262,7 +262,7 @@ TEST_F(attempt_window, the_explanation_marks_right_and_wrong_answers_and_locks_t
     EXPECT_FALSE(c().Picture_T->isVisible());
 }
 
-TEST_F(attempt_window, the_explanation_comes_into_view_below_what_the_comment_box_held)
+TEST_F(window_attempt, the_explanation_comes_into_view_below_what_the_comment_box_held)
 {
     write_config({{5, 1}, {20, 1}, {21, 1}}); // training mode, arguments
     start();
@@ -294,7 +294,7 @@ TEST_F(attempt_window, the_explanation_comes_into_view_below_what_the_comment_bo
                                          QStringLiteral("\r\n==========\r\n\r\n") + first));
 }
 
-TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)
+TEST_F(window_attempt, the_argument_typed_is_kept_for_the_question)
 {
     write_config({{2, 1}, {20, 1}, {21, 1}});
     start();
@@ -313,7 +313,7 @@ TEST_F(attempt_window, the_argument_typed_is_kept_for_the_question)
 
 // What the student types or pastes beyond the longest argument is not taken, wherever the
 // cursor stands; the argument up to it is kept whole.
-TEST_F(attempt_window, an_argument_is_kept_within_its_limit)
+TEST_F(window_attempt, an_argument_is_kept_within_its_limit)
 {
     write_config({{2, 1}, {20, 1}, {21, 1}});
     start();
@@ -335,7 +335,7 @@ TEST_F(attempt_window, an_argument_is_kept_within_its_limit)
     EXPECT_EQ(window->bank().item(List_Family::Distrak, first, 7).size(), Most_Argument_Characters);
 }
 
-TEST_F(attempt_window, a_refused_move_keeps_the_argument_open)
+TEST_F(window_attempt, a_refused_move_keeps_the_argument_open)
 {
     write_config({{2, 0}, {20, 1}, {21, 1}});
     start();
@@ -348,7 +348,7 @@ TEST_F(attempt_window, a_refused_move_keeps_the_argument_open)
     EXPECT_EQ(window->bank().item(List_Family::Distrak, q(), 7), QStringLiteral("Начало на довод"));
 }
 
-TEST_F(attempt_window, the_help_button_after_registration_opens_the_help_menu)
+TEST_F(window_attempt, the_help_button_after_registration_opens_the_help_menu)
 {
     write_config({{2, 1}, {6, 1}, {10, 1}, {11, 1}});
     start();
@@ -370,7 +370,7 @@ TEST_F(attempt_window, the_help_button_after_registration_opens_the_help_menu)
 // What the student types in the number and class boxes reaches the attempt and the results file
 // as typed: the boxes' lists never complete a prefix, whether the student leaves with Tab or
 // presses "Въведи" at once.
-TEST_F(attempt_window, typed_number_and_class_are_kept_as_typed)
+TEST_F(window_attempt, typed_number_and_class_are_kept_as_typed)
 {
     struct Case {
         QString number;
@@ -415,7 +415,7 @@ TEST_F(attempt_window, typed_number_and_class_are_kept_as_typed)
 }
 
 // Choosing from the list still fills the box with the item chosen.
-TEST_F(attempt_window, a_number_and_class_chosen_from_the_list_are_taken)
+TEST_F(window_attempt, a_number_and_class_chosen_from_the_list_are_taken)
 {
     write_config({});
     start();

@@ -11,7 +11,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class bars_window : public Student_Window {
+class window_bars : public Student_Window {
 protected:
     int tally_visible() const
     {
@@ -22,7 +22,7 @@ protected:
 
 } // namespace
 
-TEST_F(bars_window, the_capture_takes_the_designed_measures_of_the_shapes)
+TEST_F(window_bars, the_capture_takes_the_designed_measures_of_the_shapes)
 {
     write_config({});
     start();
@@ -38,7 +38,7 @@ TEST_F(bars_window, the_capture_takes_the_designed_measures_of_the_shapes)
         EXPECT_EQ(bars()[entry], value) << "Bar_Geometry entry " << entry;
 }
 
-TEST_F(bars_window, twenty_one_correct_steps_of_285_leave_15_units_of_white)
+TEST_F(window_bars, twenty_one_correct_steps_of_285_leave_15_units_of_white)
 {
     write_config({{15, 1}, {3, 1}, {2, 1}});
     start();
@@ -68,7 +68,7 @@ TEST_F(bars_window, twenty_one_correct_steps_of_285_leave_15_units_of_white)
     EXPECT_TRUE(c().Label1[2]->isVisible());
 }
 
-TEST_F(bars_window, a_wrong_step_grows_the_red_part_upwards_under_the_green)
+TEST_F(window_bars, a_wrong_step_grows_the_red_part_upwards_under_the_green)
 {
     write_config({{15, 1}, {6, 1}});
     start();
@@ -91,7 +91,7 @@ TEST_F(bars_window, a_wrong_step_grows_the_red_part_upwards_under_the_green)
     EXPECT_EQ(c().Shape_Lenta[2]->geometry(), QRect(767, 408, 17, 20)); // red stays
 }
 
-TEST_F(bars_window, the_tally_stays_hidden_below_the_compulsory_number_but_counts)
+TEST_F(window_bars, the_tally_stays_hidden_below_the_compulsory_number_but_counts)
 {
     write_config({{15, 1}, {6, 1}, {2, 1}, {31, 10}});
     start();
@@ -109,7 +109,7 @@ TEST_F(bars_window, the_tally_stays_hidden_below_the_compulsory_number_but_count
     EXPECT_EQ(bars()[bar::Remaining_Height], 6000.0f - 9 * 285.0f);
 }
 
-TEST_F(bars_window, without_setting_15_the_column_never_moves)
+TEST_F(window_bars, without_setting_15_the_column_never_moves)
 {
     write_config({{6, 1}, {3, 1}});
     start();
@@ -125,7 +125,7 @@ TEST_F(bars_window, without_setting_15_the_column_never_moves)
     EXPECT_EQ(c().Shape_Lenta[4]->geometry(), white);
 }
 
-TEST_F(bars_window, a_question_graded_and_then_left_takes_one_step)
+TEST_F(window_bars, a_question_graded_and_then_left_takes_one_step)
 {
     write_config({{15, 1}, {6, 1}, {2, 1}, {3, 1}});
     start();
@@ -140,7 +140,7 @@ TEST_F(bars_window, a_question_graded_and_then_left_takes_one_step)
     EXPECT_EQ(bars()[bar::Remaining_Height], 6000.0f - 2 * 285.0f);
 }
 
-TEST_F(bars_window, a_step_is_drawn_at_the_scale_of_the_window_now)
+TEST_F(window_bars, a_step_is_drawn_at_the_scale_of_the_window_now)
 {
     write_config({{15, 1}, {6, 1}});
     start();
@@ -157,7 +157,7 @@ TEST_F(bars_window, a_step_is_drawn_at_the_scale_of_the_window_now)
     EXPECT_EQ(c().Shape_Lenta[4]->geometry(), at_twice(11500, 400, 250, 6000 - 285));
 }
 
-TEST_F(bars_window, the_strip_fills_at_once_without_a_time_limit)
+TEST_F(window_bars, the_strip_fills_at_once_without_a_time_limit)
 {
     write_config({{36, 1}});
     start();
@@ -171,7 +171,7 @@ TEST_F(bars_window, the_strip_fills_at_once_without_a_time_limit)
     EXPECT_EQ(bars()[bar::Strip_Ticks], 1.0f);
 }
 
-TEST_F(bars_window, the_strip_moves_one_step_per_question_under_a_time_limit)
+TEST_F(window_bars, the_strip_moves_one_step_per_question_under_a_time_limit)
 {
     write_config({{36, 1}, {34, 20}});
     start();

@@ -13,7 +13,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class clock_window : public Student_Window {
+class window_clock : public Student_Window {
 protected:
     QString label() const { return c().Label1[0]->text(); }
     std::vector<int> codes() const { return messages.codes(); }
@@ -34,7 +34,7 @@ public:
 
 } // namespace
 
-TEST_F(clock_window, the_offer_comes_at_every_whole_limit_and_yes_moves_on)
+TEST_F(window_clock, the_offer_comes_at_every_whole_limit_and_yes_moves_on)
 {
     write_config({{33, 5}, {6, 1}, {2, 1}, {9, 1}});
     start();
@@ -59,7 +59,7 @@ TEST_F(clock_window, the_offer_comes_at_every_whole_limit_and_yes_moves_on)
     EXPECT_EQ(label(), QStringLiteral(" t: 3/300 s "));
 }
 
-TEST_F(clock_window, no_offer_without_setting_6_or_on_the_last_question)
+TEST_F(window_clock, no_offer_without_setting_6_or_on_the_last_question)
 {
     write_config({{33, 5}, {9, 1}});
     start();
@@ -79,7 +79,7 @@ TEST_F(clock_window, no_offer_without_setting_6_or_on_the_last_question)
     EXPECT_TRUE(codes().empty());
 }
 
-TEST_F(clock_window, the_whole_test_ends_without_a_message_when_its_time_is_up)
+TEST_F(window_clock, the_whole_test_ends_without_a_message_when_its_time_is_up)
 {
     write_config({{34, 20}, {9, 1}, {36, 1}});
     start();
@@ -95,7 +95,7 @@ TEST_F(clock_window, the_whole_test_ends_without_a_message_when_its_time_is_up)
                     .contains(to_1251(QStringLiteral("Словесна оценка "))));
 }
 
-TEST_F(clock_window, the_countdown_shows_the_seconds_left_in_a_border)
+TEST_F(window_clock, the_countdown_shows_the_seconds_left_in_a_border)
 {
     write_config({{33, 5}, {9, 1}, {14, 1}});
     start();
@@ -105,7 +105,7 @@ TEST_F(clock_window, the_countdown_shows_the_seconds_left_in_a_border)
     EXPECT_EQ(c().Label1[0]->frameShape(), QFrame::Box);
 }
 
-TEST_F(clock_window, the_time_column_shrinks_from_below_while_the_elapsed_part_grows)
+TEST_F(window_clock, the_time_column_shrinks_from_below_while_the_elapsed_part_grows)
 {
     write_config({{33, 5}, {13, 1}, {6, 1}, {2, 1}});
     start();
@@ -122,7 +122,7 @@ TEST_F(clock_window, the_time_column_shrinks_from_below_while_the_elapsed_part_g
     EXPECT_EQ(bars()[bar::Clock_Top] + bars()[bar::Clock_Height], bars()[bar::Elapsed_Top] + 20.0f);
 }
 
-TEST_F(clock_window, a_move_measures_the_time_column_afresh_unless_the_limit_is_for_the_whole_test)
+TEST_F(window_clock, a_move_measures_the_time_column_afresh_unless_the_limit_is_for_the_whole_test)
 {
     struct Case {
         int setting_33, setting_34;
@@ -143,7 +143,7 @@ TEST_F(clock_window, a_move_measures_the_time_column_afresh_unless_the_limit_is_
     }
 }
 
-TEST_F(clock_window, without_a_limit_the_time_column_stays_hidden)
+TEST_F(window_clock, without_a_limit_the_time_column_stays_hidden)
 {
     write_config({{13, 1}});
     start();
@@ -153,7 +153,7 @@ TEST_F(clock_window, without_a_limit_the_time_column_stays_hidden)
     EXPECT_FALSE(c().Shape_Lenta[1]->isVisible());
 }
 
-TEST_F(clock_window, a_fast_student_is_held_at_position_5_and_the_points_flash_once)
+TEST_F(window_clock, a_fast_student_is_held_at_position_5_and_the_points_flash_once)
 {
     write_config({{7, 1}, {35, 20}, {6, 1}, {2, 1}});
     start();
@@ -204,7 +204,7 @@ public:
 
 // The flash is made ahead while the student answers. Made for a client area that has since
 // been resized, it is painted again for the area it covers, from the same random points.
-TEST_F(clock_window, a_flash_made_ahead_shows_the_points_of_the_area_it_covers)
+TEST_F(window_clock, a_flash_made_ahead_shows_the_points_of_the_area_it_covers)
 {
     const QSize area{700, 500};
     std::array<QImage, 2> flashes;
@@ -230,7 +230,7 @@ TEST_F(clock_window, a_flash_made_ahead_shows_the_points_of_the_area_it_covers)
     EXPECT_EQ(flashes[0], flashes[1]);
 }
 
-TEST_F(clock_window, reaching_position_5_after_its_seconds_holds_nobody)
+TEST_F(window_clock, reaching_position_5_after_its_seconds_holds_nobody)
 {
     write_config({{7, 1}, {35, 20}, {6, 1}, {2, 1}, {14, 1}});
     start();
@@ -261,7 +261,7 @@ public:
 
 } // namespace
 
-TEST_F(clock_window, a_tick_while_message_8_waits_is_dropped)
+TEST_F(window_clock, a_tick_while_message_8_waits_is_dropped)
 {
     write_config({{33, 5}, {6, 1}});
     Ticking_Messages boxes;

@@ -96,11 +96,11 @@ private:
 };
 
 // The suite's name carries the prefix of the fault tests in CTest.
-using fault_results_window = Fault_Results;
+using window_fault_results = Fault_Results;
 
 } // namespace
 
-TEST_F(fault_results_window, a_retry_after_the_fault_is_gone_writes_the_records_once)
+TEST_F(window_fault_results, a_retry_after_the_fault_is_gone_writes_the_records_once)
 {
     start_attempt();
     const QByteArray header = results();
@@ -126,7 +126,7 @@ TEST_F(fault_results_window, a_retry_after_the_fault_is_gone_writes_the_records_
     EXPECT_TRUE(lines[1].startsWith("ZX_TEMA5,") && lines[21].contains(", 21,"));
 }
 
-TEST_F(fault_results_window, a_refused_retry_leaves_the_file_as_before_the_write)
+TEST_F(window_fault_results, a_refused_retry_leaves_the_file_as_before_the_write)
 {
     start_attempt();
     const QByteArray header = results();

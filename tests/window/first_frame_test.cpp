@@ -13,7 +13,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class first_frame_window : public Window_Test {};
+class window_first_frame : public Window_Test {};
 
 // Whether the window has had its first paint.
 struct Paint_Seen final : QObject {
@@ -28,7 +28,7 @@ struct Paint_Seen final : QObject {
 
 } // namespace
 
-TEST_F(first_frame_window, the_lock_file_reaches_the_disk_once_the_first_frame_is_painted)
+TEST_F(window_first_frame, the_lock_file_reaches_the_disk_once_the_first_frame_is_painted)
 {
     write_config({});
     Test_Nach& w = start(); // the load step and the window shown; no event handled yet
@@ -41,7 +41,7 @@ TEST_F(first_frame_window, the_lock_file_reaches_the_disk_once_the_first_frame_i
     EXPECT_FALSE(w.ended());
 }
 
-TEST_F(first_frame_window, a_window_that_is_never_painted_syncs_the_lock_file_all_the_same)
+TEST_F(window_first_frame, a_window_that_is_never_painted_syncs_the_lock_file_all_the_same)
 {
     write_config({});
     Test_Nach& w = start();
@@ -49,7 +49,7 @@ TEST_F(first_frame_window, a_window_that_is_never_painted_syncs_the_lock_file_al
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.lock_folder_synced(); }, 30000));
 }
 
-TEST_F(first_frame_window, a_run_that_ends_before_its_first_frame_still_syncs_the_lock_file)
+TEST_F(window_first_frame, a_run_that_ends_before_its_first_frame_still_syncs_the_lock_file)
 {
     write_config({});
     Test_Nach& w = start();

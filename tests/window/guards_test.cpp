@@ -47,7 +47,7 @@ void press(QWidget* target, Qt::MouseButton button, QPoint at = {5, 5})
     QTest::mouseRelease(target, button, Qt::NoModifier, at);
 }
 
-class guards_window : public Window_Test {
+class window_guards : public Window_Test {
 protected:
     const Main_Controls& start_with_guards(int allow_clipboard,
                                            std::vector<std::pair<int, int>> more = {})
@@ -61,7 +61,7 @@ protected:
     void close_window() { next_run(); }
 };
 
-TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
+TEST_F(window_guards, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
 {
     const struct {
         int allow_clipboard;
@@ -87,7 +87,7 @@ TEST_F(guards_window, CtrlCCopiesOnlyTheFirstSelectedCharacterWhileGuarded)
 
 // Ctrl goes down once and stays down for Ctrl+A, then C or Insert: the copy still takes one
 // character while guarded.
-TEST_F(guards_window, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
+TEST_F(window_guards, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
 {
     const auto key = [](QWidget* target, int code) {
         QKeyEvent down(QEvent::KeyPress, code, Qt::ControlModifier);
@@ -112,7 +112,7 @@ TEST_F(guards_window, CtrlHeldFromSelectAllToCopyCopiesOneCharacterWhileGuarded)
     }
 }
 
-TEST_F(guards_window, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
+TEST_F(window_guards, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
 {
     for (const int allow_clipboard : {0, 1}) {
         QPlainTextEdit* comment = start_with_guards(allow_clipboard).Text_otg[7];
@@ -129,7 +129,7 @@ TEST_F(guards_window, CtrlVPastesNothingIntoTheCommentBoxWhileGuarded)
     }
 }
 
-TEST_F(guards_window, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouched)
+TEST_F(window_guards, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouched)
 {
     const Main_Controls& c = start_with_guards(0);
 
@@ -172,7 +172,7 @@ TEST_F(guards_window, CtrlAloneShrinksTheFocusedSelectionAndOtherKeysPassUntouch
     EXPECT_EQ(clipboard(), QString());
 }
 
-TEST_F(guards_window, CtrlInTheColourDialogIsNotTheWindowsKey)
+TEST_F(window_guards, CtrlInTheColourDialogIsNotTheWindowsKey)
 {
     const Main_Controls& c = start_with_guards(0, {{16, 1}});
     c.mnu_cwiat_fint->trigger();
@@ -187,7 +187,7 @@ TEST_F(guards_window, CtrlInTheColourDialogIsNotTheWindowsKey)
     EXPECT_EQ(clipboard(), Prepared);
 }
 
-TEST_F(guards_window, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesTheClipboard)
+TEST_F(window_guards, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmptiesTheClipboard)
 {
     const struct {
         int allow_clipboard;
@@ -221,7 +221,7 @@ TEST_F(guards_window, MousePressesInATextBoxCutTheSelectionAndTheRightOneEmpties
     EXPECT_EQ(clipboard(), Prepared);
 }
 
-TEST_F(guards_window, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipboard)
+TEST_F(window_guards, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClipboard)
 {
     for (const int allow_clipboard : {0, 1}) {
         const Main_Controls& c = start_with_guards(allow_clipboard);
@@ -243,7 +243,7 @@ TEST_F(guards_window, RightClickOnTheBackgroundOpensTheHelpMenuAndEmptiesTheClip
     }
 }
 
-TEST_F(guards_window, RightPressOnAControlOrWithTheHelpMenuDisabledOpensNothing)
+TEST_F(window_guards, RightPressOnAControlOrWithTheHelpMenuDisabledOpensNothing)
 {
     const Main_Controls& c = start_with_guards(0);
     popups.opened.clear();

@@ -17,7 +17,7 @@ void PrintTo(const QRect& r, std::ostream* out)
 
 namespace {
 
-class layout_window : public Student_Window {
+class window_layout : public Student_Window {
 protected:
     // The load step alone, with the bank's number of answers set to answers.
     void load(int answers = 4)
@@ -55,7 +55,7 @@ bool has_row(const QWidget* control)
 
 } // namespace
 
-TEST_F(layout_window, the_capture_sees_the_designed_client_area)
+TEST_F(window_layout, the_capture_sees_the_designed_client_area)
 {
     write_config({});
     load();
@@ -66,7 +66,7 @@ TEST_F(layout_window, the_capture_sees_the_designed_client_area)
     EXPECT_FLOAT_EQ(s().Layout_Ratios[48][2], 11880.0f / 20.0f); // Shape_Lenta(6), 1 pixel wide
 }
 
-TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_twice_the_size)
+TEST_F(window_layout, resize_restores_the_captured_places_and_doubles_them_at_twice_the_size)
 {
     write_config({});
     load();
@@ -103,7 +103,7 @@ TEST_F(layout_window, resize_restores_the_captured_places_and_doubles_them_at_tw
     }
 }
 
-TEST_F(layout_window, the_comment_box_takes_the_free_answer_rows)
+TEST_F(window_layout, the_comment_box_takes_the_free_answer_rows)
 {
     struct Case {
         int answers;
@@ -128,7 +128,7 @@ TEST_F(layout_window, the_comment_box_takes_the_free_answer_rows)
     }
 }
 
-TEST_F(layout_window, setting_21_chooses_the_answer_frame)
+TEST_F(window_layout, setting_21_chooses_the_answer_frame)
 {
     for (const int setting_21 : {0, 1, 2}) {
         SCOPED_TRACE(setting_21);
@@ -140,7 +140,7 @@ TEST_F(layout_window, setting_21_chooses_the_answer_frame)
     }
 }
 
-TEST_F(layout_window, a_resize_before_the_capture_leaves_the_controls_where_they_are)
+TEST_F(window_layout, a_resize_before_the_capture_leaves_the_controls_where_they_are)
 {
     Bank_Error error;
     auto bank = load_bank(compiled_bank_folder, &error);

@@ -20,7 +20,7 @@ namespace {
 // Settings: 2 going back, 4 explanations, 6 moving on, 17 the reveal.
 constexpr int Going_Back = 2, Explanations = 4, Move_On = 6, Reveal = 17;
 
-class pictures_window : public Window_Test {
+class window_pictures : public Window_Test {
 protected:
     const Run_State& s() const { return window->state(); }
     const Main_Controls& c() const { return window->controls(); }
@@ -108,7 +108,7 @@ void expect_range(const QScrollBar* bar, Range range, const char* which)
 
 } // namespace
 
-TEST_F(pictures_window, the_shipped_bank_shows_no_picture_and_reveals_none)
+TEST_F(window_pictures, the_shipped_bank_shows_no_picture_and_reveals_none)
 {
     write_config({{Explanations, 1}, {Reveal, 1}});
     start();
@@ -123,7 +123,7 @@ TEST_F(pictures_window, the_shipped_bank_shows_no_picture_and_reveals_none)
     EXPECT_TRUE(c().Timer1->isActive());
 }
 
-TEST_F(pictures_window, each_picture_gets_its_own_scroll_ranges)
+TEST_F(window_pictures, each_picture_gets_its_own_scroll_ranges)
 {
     write_config({{Going_Back, 1}, {Explanations, 1}, {Move_On, 1}});
     start_pictures();
@@ -161,7 +161,7 @@ TEST_F(pictures_window, each_picture_gets_its_own_scroll_ranges)
 
 // The picture of the next position is decoded ahead while the student answers; whichever way
 // the student moves, each question shows its own picture.
-TEST_F(pictures_window, each_question_shows_its_own_picture_forward_and_back)
+TEST_F(window_pictures, each_question_shows_its_own_picture_forward_and_back)
 {
     write_config({{Going_Back, 1}, {Explanations, 1}, {Move_On, 1}});
     start_pictures();
@@ -186,7 +186,7 @@ TEST_F(pictures_window, each_question_shows_its_own_picture_forward_and_back)
     expect_own_picture();
 }
 
-TEST_F(pictures_window, the_start_picture_follows_the_viewer_that_the_resize_made)
+TEST_F(window_pictures, the_start_picture_follows_the_viewer_that_the_resize_made)
 {
     write_config({});
     start_pictures();
@@ -210,7 +210,7 @@ TEST_F(pictures_window, the_start_picture_follows_the_viewer_that_the_resize_mad
     }
 }
 
-TEST_F(pictures_window, the_viewer_copies_the_scrolled_part_one_to_one_and_keeps_the_values)
+TEST_F(window_pictures, the_viewer_copies_the_scrolled_part_one_to_one_and_keeps_the_values)
 {
     begin(0);
     const QImage question = source(Picture_Set::Test_GraW, 1);
@@ -234,7 +234,7 @@ TEST_F(pictures_window, the_viewer_copies_the_scrolled_part_one_to_one_and_keeps
     EXPECT_EQ(c().Picture_T->own_picture().size(), explanation.size());
 }
 
-TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fits_inside)
+TEST_F(window_pictures, a_click_opens_the_full_size_window_unless_the_picture_fits_inside)
 {
     begin(0);
     EXPECT_EQ(window->picture_window(), nullptr);
@@ -284,7 +284,7 @@ TEST_F(pictures_window, a_click_opens_the_full_size_window_unless_the_picture_fi
     EXPECT_FALSE(window->picture_window()->isVisible());
 }
 
-TEST_F(pictures_window,
+TEST_F(window_pictures,
        a_reveal_copies_the_hundred_tiles_in_the_effects_order_while_the_clock_stands)
 {
     begin(1);
@@ -343,7 +343,7 @@ TEST_F(pictures_window,
     EXPECT_TRUE(c().cmdTest[4]->isEnabled());
 }
 
-TEST_F(pictures_window, a_picture_smaller_than_the_viewer_is_tiled_by_its_own_size)
+TEST_F(window_pictures, a_picture_smaller_than_the_viewer_is_tiled_by_its_own_size)
 {
     begin(1);
     answer();
@@ -369,7 +369,7 @@ TEST_F(pictures_window, a_picture_smaller_than_the_viewer_is_tiled_by_its_own_si
     EXPECT_EQ(qAlpha(drawing.pixel(in_box(120, 50))), 0); // nothing beyond the picture
 }
 
-TEST_F(pictures_window, the_ticks_slow_down_then_speed_up_and_each_reveal_ends_two_ms_slower)
+TEST_F(window_pictures, the_ticks_slow_down_then_speed_up_and_each_reveal_ends_two_ms_slower)
 {
     begin(1);
     std::vector<int> first, second;
@@ -398,7 +398,7 @@ TEST_F(pictures_window, the_ticks_slow_down_then_speed_up_and_each_reveal_ends_t
     EXPECT_EQ(second.back(), 4);
 }
 
-TEST_F(pictures_window, explain_again_during_a_reveal_starts_it_from_step_one)
+TEST_F(window_pictures, explain_again_during_a_reveal_starts_it_from_step_one)
 {
     begin(1);
     answer();
@@ -419,7 +419,7 @@ TEST_F(pictures_window, explain_again_during_a_reveal_starts_it_from_step_one)
     EXPECT_EQ(s().Painted_Tiles, effect_order(s().Reveal_Effect));
 }
 
-TEST_F(pictures_window, leaving_the_question_during_a_reveal_ends_it)
+TEST_F(window_pictures, leaving_the_question_during_a_reveal_ends_it)
 {
     begin(1);
     answer();
@@ -454,7 +454,7 @@ TEST_F(pictures_window, leaving_the_question_during_a_reveal_ends_it)
     EXPECT_EQ(ticks, 100);
 }
 
-TEST_F(pictures_window, the_exit_during_a_reveal_stops_both_timers)
+TEST_F(window_pictures, the_exit_during_a_reveal_stops_both_timers)
 {
     begin(1);
     answer();

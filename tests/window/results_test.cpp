@@ -15,7 +15,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class results_window : public Student_Window {
+class window_results : public Student_Window {
 protected:
     // Five questions; question 2 weighs 1.5 and question 3 takes an argument.
     static void five_questions(Question_Bank& bank)
@@ -52,7 +52,7 @@ QStringList question(const QString& rest)
 
 } // namespace
 
-TEST_F(results_window, whole_files_for_each_separator)
+TEST_F(window_results, whole_files_for_each_separator)
 {
     struct Case {
         int setting_36;
@@ -112,7 +112,7 @@ TEST_F(results_window, whole_files_for_each_separator)
     }
 }
 
-TEST_F(results_window, an_earlier_file_is_only_appended_to)
+TEST_F(window_results, an_earlier_file_is_only_appended_to)
 {
     const QByteArray earlier = "earlier results\r\n";
     QFile old(test_path(QStringLiteral("zx_tema500.csv")));
@@ -130,7 +130,7 @@ TEST_F(results_window, an_earlier_file_is_only_appended_to)
     EXPECT_FALSE(QFile::exists(test_path(QStringLiteral("ZX_TEMA500.CSV"))));
 }
 
-TEST_F(results_window,
+TEST_F(window_results,
        the_end_on_the_first_question_writes_every_line_and_before_registration_nothing)
 {
     write_config({{36, 1}});
@@ -167,7 +167,7 @@ public:
 
 } // namespace
 
-TEST_F(results_window, a_failed_write_names_the_file_and_the_reason_and_is_offered_again)
+TEST_F(window_results, a_failed_write_names_the_file_and_the_reason_and_is_offered_again)
 {
     const QString blocked = test_path(QStringLiteral("ZX_TEMA500.CSV"));
     ASSERT_TRUE(folder.mkdir(QStringLiteral("ZX_TEMA500.CSV"))); // a folder where the file goes
@@ -187,7 +187,7 @@ TEST_F(results_window, a_failed_write_names_the_file_and_the_reason_and_is_offer
     EXPECT_EQ(s().counters.Current_Position, 1);
 }
 
-TEST_F(results_window, a_declined_retry_goes_on_and_the_end_is_told_again)
+TEST_F(window_results, a_declined_retry_goes_on_and_the_end_is_told_again)
 {
     ASSERT_TRUE(folder.mkdir(QStringLiteral("ZX_TEMA500.CSV")));
     write_config({{36, 1}});

@@ -30,7 +30,7 @@ QString description(QWidget* control)
 
 const QString Option_Tooltip = QStringLiteral("За въвеждане номера на правилния отговор");
 
-class screen_reader : public Window_Test {
+class window_screen_reader : public Window_Test {
 protected:
     const Main_Controls& c() const { return window->controls(); }
     const QString& code() const
@@ -41,7 +41,8 @@ protected:
 
 } // namespace
 
-TEST_F(screen_reader, answer_controls_are_read_out_as_radio_buttons_or_check_boxes_in_a_group)
+TEST_F(window_screen_reader,
+       answer_controls_are_read_out_as_radio_buttons_or_check_boxes_in_a_group)
 {
     struct Case {
         int single_answer_buttons;
@@ -72,7 +73,7 @@ TEST_F(screen_reader, answer_controls_are_read_out_as_radio_buttons_or_check_box
     }
 }
 
-TEST_F(screen_reader, an_option_button_reports_the_mark_the_answer_code_decides)
+TEST_F(window_screen_reader, an_option_button_reports_the_mark_the_answer_code_decides)
 {
     write_config({{21, 1}});
     start();
@@ -108,7 +109,7 @@ TEST_F(screen_reader, an_option_button_reports_the_mark_the_answer_code_decides)
     EXPECT_EQ(code(), QStringLiteral("001000"));
 }
 
-TEST_F(screen_reader, every_question_names_its_answers_by_their_texts)
+TEST_F(window_screen_reader, every_question_names_its_answers_by_their_texts)
 {
     write_config({{2, 1}, {21, 1}, {40, 5}});
     start();
@@ -130,7 +131,7 @@ TEST_F(screen_reader, every_question_names_its_answers_by_their_texts)
               QStringLiteral("Отговор 3: A или (A и B) > A и (A или B)"));
 }
 
-TEST_F(screen_reader, explanation_and_aid_marks_are_told_in_words_until_the_next_question)
+TEST_F(window_screen_reader, explanation_and_aid_marks_are_told_in_words_until_the_next_question)
 {
     // Question 1: answer 2 is correct. The student chooses answer 1, which the aid then removes.
     write_config({{4, 1}, {19, 1}, {21, 1}});
@@ -160,7 +161,7 @@ TEST_F(screen_reader, explanation_and_aid_marks_are_told_in_words_until_the_next
     }
 }
 
-TEST_F(screen_reader, enter_and_keypad_enter_click_the_focused_command_button)
+TEST_F(window_screen_reader, enter_and_keypad_enter_click_the_focused_command_button)
 {
     struct Case {
         const char* what;
@@ -195,7 +196,7 @@ TEST_F(screen_reader, enter_and_keypad_enter_click_the_focused_command_button)
     }
 }
 
-TEST_F(screen_reader, focus_moves_to_the_students_next_piece_of_work)
+TEST_F(window_screen_reader, focus_moves_to_the_students_next_piece_of_work)
 {
     write_config({{2, 1}, {3, 1}, {4, 1}, {6, 1}, {18, 1}});
     start();
@@ -232,7 +233,7 @@ TEST_F(screen_reader, focus_moves_to_the_students_next_piece_of_work)
     EXPECT_EQ(window->focusWidget(), c().cmdTest[1]);
 }
 
-TEST_F(screen_reader, combo_boxes_keep_their_names_once_a_value_is_picked)
+TEST_F(window_screen_reader, combo_boxes_keep_their_names_once_a_value_is_picked)
 {
     write_config({});
     start();
@@ -280,7 +281,7 @@ private:
 
 } // namespace
 
-TEST_F(screen_reader, a_new_question_is_read_whole_with_the_focus_that_comes_before_it)
+TEST_F(window_screen_reader, a_new_question_is_read_whole_with_the_focus_that_comes_before_it)
 {
     write_config({{2, 1}, {4, 1}, {11, 1}, {21, 1}});
     start();
@@ -325,7 +326,7 @@ TEST_F(screen_reader, a_new_question_is_read_whole_with_the_focus_that_comes_bef
     }
 }
 
-TEST_F(screen_reader, the_grade_the_time_left_and_the_end_are_said_where_the_focus_goes)
+TEST_F(window_screen_reader, the_grade_the_time_left_and_the_end_are_said_where_the_focus_goes)
 {
     // Five compulsory questions, the whole test in ten minutes with the clock shown.
     write_config({{3, 1}, {8, 1}, {9, 1}, {21, 1}, {31, 5}, {34, 10}, {36, 1}});

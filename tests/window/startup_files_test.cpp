@@ -18,7 +18,7 @@ using namespace kvizbor::testing;
 
 namespace {
 
-class startup_files : public Window_Test {
+class window_startup_files : public Window_Test {
 protected:
     QString results() const { return test_path(QStringLiteral("ZX_TEMA507.CSV")); }
     static void write(const QString& path, const QByteArray& bytes)
@@ -72,7 +72,7 @@ private:
 
 } // namespace
 
-TEST_F(startup_files, a_configuration_locked_by_another_program_stops_in_bounded_time)
+TEST_F(window_startup_files, a_configuration_locked_by_another_program_stops_in_bounded_time)
 {
     write_config({});
     Held_Lock lock(test_path(QStringLiteral("ZX_TEMA5.CFG")));
@@ -87,7 +87,7 @@ TEST_F(startup_files, a_configuration_locked_by_another_program_stops_in_bounded
 
 // The repeat interval counts from the last attempt's write, not from the repair that finishes
 // a killed run's batch at this start: the start after the kill meets the lock of the broken run.
-TEST_F(startup_files, the_repeat_interval_counts_from_the_last_write_not_from_a_repair)
+TEST_F(window_startup_files, the_repeat_interval_counts_from_the_last_write_not_from_a_repair)
 {
     struct Case {
         const char* name;
@@ -116,7 +116,7 @@ TEST_F(startup_files, the_repeat_interval_counts_from_the_last_write_not_from_a_
 
 // A journal beside the results file that is not its own is kept aside, the results file stays
 // as it was, the student is told (naming both files) and goes on.
-TEST_F(startup_files, a_journal_that_is_not_the_files_own_is_kept_aside_and_told)
+TEST_F(window_startup_files, a_journal_that_is_not_the_files_own_is_kept_aside_and_told)
 {
     write_config({{36, 1}, {32, 7}});
     const QByteArray earlier("earlier attempt\r\n");

@@ -34,7 +34,7 @@ void drag(QSlider* slider, int value)
     slider->setSliderDown(false);
 }
 
-class style_window : public Window_Test {
+class window_style : public Window_Test {
 protected:
     // A window closed without its orderly end leaves its lock behind: clear it for the next run.
     void close_window() { next_run(); }
@@ -89,7 +89,7 @@ protected:
     }
 };
 
-TEST_F(style_window, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
+TEST_F(window_style, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
 {
     const Main_Controls& c = start_with_menu().controls();
     EXPECT_EQ(style_rows(), Designed_Style);
@@ -119,7 +119,7 @@ TEST_F(style_window, StartUpGivesTheEightBoxesTheQuestionBoxColoursIn12Point)
     EXPECT_EQ(c.Text_Dru[0]->font().pointSizeF(), 11.25);
 }
 
-TEST_F(style_window, MenuEntryIsDisabledWhenSetting16IsBelowOne)
+TEST_F(window_style, MenuEntryIsDisabledWhenSetting16IsBelowOne)
 {
     for (const int setting : {0, -1, 1, 2}) {
         write_config({{16, setting}});
@@ -128,7 +128,7 @@ TEST_F(style_window, MenuEntryIsDisabledWhenSetting16IsBelowOne)
     }
 }
 
-TEST_F(style_window, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
+TEST_F(window_style, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
 {
     start_with_menu();
     const QStringList before = window_look();
@@ -172,7 +172,7 @@ TEST_F(style_window, DialogOpensModalAtItsDesignedPlacesOnTheWindowBackground)
     EXPECT_EQ(window_look(), before);
 }
 
-TEST_F(style_window, SavingUntouchedWritesTheSameColoursAndTheChosenFont)
+TEST_F(window_style, SavingUntouchedWritesTheSameColoursAndTheChosenFont)
 {
     const Main_Controls& c = start_with_menu().controls();
     Cwiat& dialog = show_dialog();
@@ -193,7 +193,7 @@ TEST_F(style_window, SavingUntouchedWritesTheSameColoursAndTheChosenFont)
     EXPECT_TRUE(c.Text_otg[7]->font().italic());
 }
 
-TEST_F(style_window, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
+TEST_F(window_style, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
 {
     const Main_Controls& c = start_with_menu().controls();
     Cwiat& dialog = show_dialog();
@@ -236,7 +236,7 @@ TEST_F(style_window, ButtonTargetChangesOnlyItsOptionTheSwatchAndTheLabels)
     EXPECT_EQ(style_rows(), Designed_Style);
 }
 
-TEST_F(style_window, SlidersFollowTheUsersMovesNotTheProgramsSettings)
+TEST_F(window_style, SlidersFollowTheUsersMovesNotTheProgramsSettings)
 {
     start_with_menu();
     const Cwiat_Controls& d = show_dialog().controls();
@@ -260,7 +260,7 @@ TEST_F(style_window, SlidersFollowTheUsersMovesNotTheProgramsSettings)
     EXPECT_EQ(colour(d.Option1[0], QPalette::Window), 255);
 }
 
-TEST_F(style_window, CancelAndTheCloseBoxLeaveTheWindowAsItWas)
+TEST_F(window_style, CancelAndTheCloseBoxLeaveTheWindowAsItWas)
 {
     const struct {
         const char* way;
@@ -288,7 +288,7 @@ TEST_F(style_window, CancelAndTheCloseBoxLeaveTheWindowAsItWas)
     }
 }
 
-TEST_F(style_window, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
+TEST_F(window_style, ChosenFontAndSizeReachEveryTextBoxAndNothingElse)
 {
     const Main_Controls& c = start_with_menu().controls();
     const Cwiat_Controls& d = show_dialog().controls();
