@@ -1,5 +1,6 @@
 #include "archive/archive.h"
 
+#include "archive/connection.h"
 #include "archive/schema.h"
 
 #include <QAtomicInt>
@@ -24,17 +25,13 @@
 
 namespace kvizbor {
 
+using archive_connection::why;
 using archive_schema::Dialect;
 
 namespace {
 
 // "KVZR" in the header of the database file tells an archive from any other SQLite database.
 constexpr qint64 application_id = 0x4B565A52;
-
-QString why(const QSqlError& error)
-{
-    return error.text().trimmed();
-}
 
 QString time_text(const QDateTime& time)
 {
@@ -349,13 +346,7 @@ Result<std::unique_ptr<Archive>> Archive::open(const Archive_Address& address, M
                                           ? QStringLiteral(";QSQLITE_OPEN_READONLY")
                                           : QString()));
     } else {
-        db.setHostName(address.host);
-        db.setPort(address.port);
-        db.setDatabaseName(address.database);
-        db.setUserName(address.user);
-        if (!address.password.isEmpty())
-            db.setPassword(address.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kvizbor"));
+        archive_connection::address_postgresql(db, address);
     }
     if (!db.open())
         return Failure{
@@ -410,7 +401,15 @@ Result<> in_transaction(QSqlDatabase& db, Dialect dialect, const QString& path,
             db.close(); // opened again on the next call: the server may be back
         return Failure{why(error)};
     }
-    Result<> done = work();
+    Result<> done;
+    // A write of ours takes milliseconds: one that waits this long waits on something gone
+    // wrong (a lock that a dead session holds, a stalled server), and is better tried again,
+    // which storing allows. Reads are not bounded: a report over years of a school is long.
+    if (dialect == Dialect::postgresql &&
+        !query.exec(QStringLiteral("SET LOCAL statement_timeout = '10s'")))
+        done = Failure{why(query.lastError())};
+    if (done)
+        done = work();
     if (done && !query.exec(QStringLiteral("COMMIT")))
         done = Failure{why(query.lastError())};
     if (!done) {

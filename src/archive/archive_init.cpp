@@ -1,5 +1,6 @@
 #include "archive/archive_init.h"
 
+#include "archive/connection.h"
 #include "archive/schema.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 
 namespace kvizbor {
 
+using archive_connection::why;
 using archive_schema::Dialect;
 
 namespace {
@@ -43,11 +45,6 @@ QString new_password()
     const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof words);
     return QString::fromLatin1(
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QString why(const QSqlError& error)
-{
-    return error.text().trimmed();
 }
 
 } // namespace
@@ -149,13 +146,7 @@ Result<Archive_Init> initialise_postgresql(const Archive_Address& superuser)
         Failure{QStringLiteral("няма драйвер за PostgreSQL (пакетът libqt6sql6-psql)")};
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(superuser.host);
-        db.setPort(superuser.port);
-        db.setDatabaseName(superuser.database);
-        db.setUserName(superuser.user);
-        if (!superuser.password.isEmpty())
-            db.setPassword(superuser.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kvizbor"));
+        archive_connection::address_postgresql(db, superuser);
         if (db.isValid() && !db.open()) {
             outcome = Failure{QStringLiteral("%1: не се свързва: %2")
                                   .arg(superuser.shown(), why(db.lastError()))};

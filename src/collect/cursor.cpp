@@ -1,5 +1,7 @@
 #include "collect/cursor.h"
 
+#include "platform/posix_io.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -7,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,41 +22,6 @@ constexpr qsizetype cursor_hash = 32;
 QString cursor_folder(const QString& state_folder)
 {
     return QDir(state_folder).filePath(QStringLiteral("cursors"));
-}
-
-QString errno_text(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-Result<> sync_folder(const QString& folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Failure{errno_text(errno)};
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!synced)
-        return Failure{errno_text(error)};
-    return {};
-}
-
-bool write_all(int fd, QByteArrayView bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -123,7 +89,7 @@ Result<> save_cursor(const QString& state_folder, const Cursor& cursor)
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return failed(errno);
-    const bool written = write_all(fd, cursor_bytes(cursor)) && ::fdatasync(fd) == 0;
+    const bool written = write_all_at(fd, cursor_bytes(cursor), 0) && ::fdatasync(fd) == 0;
     const int error = errno;
     ::close(fd);
     if (!written)

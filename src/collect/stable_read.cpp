@@ -19,40 +19,20 @@
 
 #include "collect/stable_read.h"
 
+#include "platform/posix_io.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kvizbor {
 namespace {
 
-QString errno_text(int error)
+Failure read_failure(const QString& path)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Up to length bytes from the start; fewer when the file ends first. False when reading fails.
-bool read_start(int fd, qint64 length, QByteArray& bytes)
-{
-    bytes.resize(static_cast<qsizetype>(length));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes.truncate(done);
-    return true;
+    return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
 }
 
 bool same_instant(const struct stat& a, const struct stat& b)
@@ -61,35 +41,46 @@ bool same_instant(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
-class Closing {
-public:
-    explicit Closing(int fd) : fd_(fd) {}
-    Closing(const Closing&) = delete;
-    Closing& operator=(const Closing&) = delete;
-    ~Closing() { ::close(fd_); }
-    int get() const { return fd_; }
+File_Identity identity_of(const struct stat& status)
+{
+    return {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+}
 
-private:
-    int fd_;
+struct Open_File {
+    Descriptor file;
+    struct stat status {};
 };
+
+// The results file open for reading, with its status; nothing when there is no file of that
+// name. A name that is no regular file is refused, never followed or waited on.
+Result<std::optional<Open_File>> open_results(const QString& path)
+{
+    Descriptor file(::open(QFile::encodeName(path).constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return std::optional<Open_File>();
+        return read_failure(path);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return read_failure(path);
+    if (!S_ISREG(status.st_mode))
+        return Failure{QStringLiteral("%1: не е обикновен файл и не се чете.").arg(path)};
+    return std::optional<Open_File>(Open_File{std::move(file), status});
+}
 
 } // namespace
 
 Result<Stable_Read> read_stable(const QString& path, qint64 limit)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return Stable_Read{};
-        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
-    }
-    const Closing file(fd);
-    struct stat before {};
-    if (::fstat(fd, &before) != 0)
-        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
-    if (!S_ISREG(before.st_mode))
-        return Failure{QStringLiteral("%1: не е обикновен файл и не се чете.").arg(path)};
+    Result<std::optional<Open_File>> opened = open_results(path);
+    if (!opened)
+        return Failure{opened.reason()};
+    if (!*opened)
+        return Stable_Read{};
+    const Open_File& open = **opened;
+    const struct stat& before = open.status;
     if (before.st_size > limit)
         return Failure{
             QStringLiteral("%1: по-голям е от %2 MiB и не се чете.").arg(path).arg(limit >> 20)};
@@ -100,51 +91,33 @@ Result<Stable_Read> read_stable(const QString& path, qint64 limit)
     if (errno != ENOENT)
         return Failure{QStringLiteral("%1.JNL: %2").arg(path, errno_text(errno))};
 
-    QByteArray bytes(static_cast<qsizetype>(before.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
-        if (got == 0)
-            return Stable_Read{true, true, {}}; // cut short meanwhile
-        done += got;
-    }
+    const std::optional<QByteArray> bytes = read_at(open.file.get(), 0, before.st_size);
+    if (!bytes)
+        return read_failure(path);
+    if (bytes->size() < before.st_size)
+        return Stable_Read{true, true, {}}; // cut short meanwhile
 
     struct stat after {};
     struct stat named {};
-    if (::fstat(fd, &after) != 0 || ::lstat(name.constData(), &named) != 0 ||
-        !same_instant(before, after) || named.st_ino != before.st_ino ||
-        named.st_dev != before.st_dev)
+    if (::fstat(open.file.get(), &after) != 0 ||
+        ::lstat(QFile::encodeName(path).constData(), &named) != 0 || !same_instant(before, after) ||
+        named.st_ino != before.st_ino || named.st_dev != before.st_dev)
         return Stable_Read{true, true, {}};
-    return Stable_Read{
-        true,
-        false,
-        {{static_cast<quint64>(before.st_dev), static_cast<quint64>(before.st_ino)}, bytes}};
+    return Stable_Read{true, false, {identity_of(before), *bytes}};
 }
 
 Result<std::optional<Snapshot>> read_prefix(const QString& path, qint64 length)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::optional<Snapshot>();
-        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
-    }
-    const Closing file(fd);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
-    if (!S_ISREG(status.st_mode))
-        return Failure{QStringLiteral("%1: не е обикновен файл и не се чете.").arg(path)};
-    Snapshot prefix{{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)}, {}};
-    if (!read_start(fd, length, prefix.bytes))
-        return Failure{QStringLiteral("%1: %2").arg(path, errno_text(errno))};
-    return std::optional(std::move(prefix));
+    Result<std::optional<Open_File>> opened = open_results(path);
+    if (!opened)
+        return Failure{opened.reason()};
+    if (!*opened)
+        return std::optional<Snapshot>();
+    const Open_File& open = **opened;
+    const std::optional<QByteArray> bytes = read_at(open.file.get(), 0, length);
+    if (!bytes)
+        return read_failure(path);
+    return std::optional(Snapshot{identity_of(open.status), *bytes});
 }
 
 } // namespace kvizbor

@@ -38,6 +38,7 @@
 #include "platform/files.h"
 
 #include "common/test_limits.h"
+#include "platform/posix_io.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -49,7 +50,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -59,11 +59,6 @@
 
 namespace kvizbor {
 namespace {
-
-QString errno_text(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // What stands in the folder under the name of a file that must be a regular one.
 QString not_regular_text(mode_t mode)
@@ -83,25 +78,6 @@ QString busy_text()
 {
     return QStringLiteral("Файлът е зает от друго копие на програмата.");
 }
-
-// A descriptor closed when it goes out of scope. A failed close is not reported: every byte
-// that matters has been synced before.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 struct Opened {
     int fd = -1;
@@ -143,56 +119,7 @@ Failure failed()
 
 Result<> sync_folder_of(const QString& path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return failed();
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!synced)
-        return Failure{errno_text(error)};
-    return {};
-}
-
-// All of bytes at offset; a short write is continued.
-bool write_all_at(int fd, QByteArrayView bytes, qint64 offset)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                     static_cast<off_t>(offset + done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
-// length bytes from offset, fewer when the file ends first; nothing when reading fails.
-std::optional<QByteArray> read_at(int fd, qint64 offset, qint64 length)
-{
-    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                    static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return sync_folder(QFileInfo(path).absolutePath());
 }
 
 std::optional<qint64> file_size(int fd)

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace kvizbor {
 namespace {
 
@@ -541,6 +545,75 @@ TEST_P(archive_roles, the_collector_appends_and_the_teacher_reads)
         teacher->store(batches_of(QStringLiteral("m9"), lab_file, header()));
     EXPECT_FALSE(stored);
     EXPECT_EQ(refused(as(teacher_role), QStringLiteral("DELETE FROM kvizbor.batches")), u"42501");
+}
+
+// A superuser's transaction that holds every writer of the batches off until release() or, at
+// the latest, the deadline: a stalled server, or a session that a cut network left holding a lock.
+class Batches_Held {
+public:
+    Batches_Held(const Archive_Address& address, std::chrono::seconds deadline)
+        : thread_([this, address, deadline] { hold(address, deadline); })
+    {
+        locked_.get_future().wait();
+    }
+    ~Batches_Held()
+    {
+        release();
+        thread_.join();
+    }
+    void release()
+    {
+        if (!released_) {
+            released_ = true;
+            release_.set_value();
+        }
+    }
+
+private:
+    void hold(const Archive_Address& address, std::chrono::seconds deadline)
+    {
+        const QString name = QStringLiteral("holder");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(address.host);
+            db.setPort(address.port);
+            db.setUserName(address.user);
+            db.setDatabaseName(address.database);
+            QSqlQuery query(db);
+            EXPECT_TRUE(db.open() && query.exec(QStringLiteral("BEGIN")) &&
+                        query.exec(QStringLiteral("LOCK TABLE kvizbor.batches")))
+                << query.lastError().text().toStdString();
+            locked_.set_value();
+            release_.get_future().wait_for(deadline);
+            query.exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::promise<void> locked_;
+    std::promise<void> release_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+TEST_P(archive_roles, a_store_that_waits_on_a_lock_gives_up_and_a_retry_stores)
+{
+    const std::unique_ptr<Archive> collector = open(Archive::Mode::read_write, collect_role);
+    ASSERT_TRUE(collector);
+    const std::vector<Archived_Batch> batches =
+        batches_of(QStringLiteral("m1"), lab_file, header());
+    {
+        // Far longer than a write may wait: a store that waits it out has waited forever.
+        Batches_Held held(address_, std::chrono::seconds(60));
+        const Result<std::vector<bool>> stalled = collector->store(batches);
+        ASSERT_FALSE(stalled);
+        EXPECT_TRUE(stalled.reason().contains(u"statement timeout"))
+            << stalled.reason().toStdString();
+    }
+    const Result<std::vector<bool>> retried = collector->store(batches);
+    ASSERT_TRUE(retried) << retried.reason().toStdString();
+    EXPECT_EQ(*retried, std::vector<bool>{true});
 }
 
 // What --db-init made: the tables, the roles with their passwords, every grant.

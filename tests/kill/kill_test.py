@@ -22,6 +22,7 @@ between two pages of a write is far likelier then, and it must change nothing.
 import argparse
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -170,6 +171,13 @@ def burners():
 def random_kills(options):
     banks = [Bank("ZX_TEMA5", 21, None), Bank("ARITM70", 70, options.bank70)]
     share = [options.kills // options.jobs + (1 if i < options.kills % options.jobs else 0) for i in range(options.jobs)]
+    # The drivers' temporary folder, which a killed one must leave as it found it.
+    temporary = os.path.join(options.work, f"tmp-{os.getpid()}")
+    os.makedirs(temporary, exist_ok=True)
+    os.environ["TMPDIR"] = temporary
+    runtime = os.path.join(options.work, f"runtime-{os.getpid()}")  # else Qt makes one in TMPDIR
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
     burning = burners() if options.burn else []
     try:
         with ThreadPoolExecutor(options.jobs) as pool:
@@ -185,6 +193,12 @@ def random_kills(options):
     print(f"{sum(k for _, _, k in outcomes)} kills in {options.jobs} folders, seed {options.seed}; where they hit:")
     for phase, count in sorted(phases.items(), key=lambda item: -item[1]):
         print(f"  {count:4}  {phase}")
+    left = os.listdir(temporary)
+    if left:
+        failures.append(f"the killed drivers left {len(left)} files in {temporary}: {sorted(left)[:3]}")
+    else:
+        os.rmdir(temporary)
+    shutil.rmtree(runtime, ignore_errors=True)
     for failure in failures:
         print("FAULT", failure)
     return 1 if failures else 0

@@ -4,8 +4,8 @@ one PostgreSQL 15 server on the lab's network; whole attempts run through the re
 (kvizbor-drive) in every machine's TEST folder, during a lesson that meets:
 
   1. the server stopped for 30 s, then started again;
-  2. at the same time, on different machines, for about 30 s: a network partition (nftables in
-     the machine's namespace drops every packet), at least 500 kills of services at random
+  2. at the same time, on different machines, for about 30 s: a network partition (nftables on
+     the hub's bridge drops every frame of the machine), at least 500 kills of services at random
      instants (each restarted at once), and a full disk under the services' cursors (a small
      tmpfs filled up); throughout the lesson some test programs are killed during their appends
      and started again, which completes or cuts back the broken append;
@@ -117,14 +117,19 @@ class Network:
             os.close(fd)
 
     def partition(self, i):
-        rules = ("table inet kvzlab {\n"
-                 " chain input { type filter hook input priority 0; iifname \"eth0\" drop; }\n"
-                 " chain output { type filter hook output priority 0; oifname \"eth0\" drop; }\n"
+        """Drops every frame to and from machine i on the hub's bridge, out of the machine's
+        sight, as a broken switch or cable would: its own kernel sees no failed send, and its
+        connections learn of the cut only from their own time-outs."""
+        rules = (f"table bridge kvzlab{i} {{\n"
+                 f" chain prerouting {{ type filter hook prerouting priority 0; "
+                 f"iifname \"v{i}\" drop; }}\n"
+                 f" chain postrouting {{ type filter hook postrouting priority 0; "
+                 f"oifname \"v{i}\" drop; }}\n"
                  "}\n")
-        run("ip", "netns", "exec", self.machines[i], "nft", "-f", "-", input=rules)
+        run("ip", "netns", "exec", self.hub, "nft", "-f", "-", input=rules)
 
     def heal(self, i):
-        run("ip", "netns", "exec", self.machines[i], "nft", "delete", "table", "inet", "kvzlab",
+        run("ip", "netns", "exec", self.hub, "nft", "delete", "table", "bridge", f"kvzlab{i}",
             check=False)
 
     def down(self):

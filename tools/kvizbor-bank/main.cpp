@@ -2,6 +2,8 @@
 // Every fault is printed as FILE:LINE: message; the exit status is 1 when there is one, 0 when
 // all went well, 2 for a wrong command line. A command that fails writes nothing.
 
+#include "common/command_line.h"
+#include "common/outcome.h"
 #include "content/authored_test.h"
 #include "content/program_file.h"
 #include "content/question_bank.h"
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <map>
@@ -20,7 +23,6 @@ using namespace kvizbor;
 namespace {
 
 constexpr int Faulty = 1;
-constexpr int Wrong_Command_Line = 2;
 
 const QString help_text = QStringLiteral(
     "Употреба: kvizbor-bank КОМАНДА ...\n"
@@ -50,11 +52,11 @@ void print(std::FILE* stream, const QString& text)
     std::fputs((text + u'\n').toUtf8().constData(), stream);
 }
 
+// The commands and their options are the whole help: only the pointer to it follows the problem.
 int usage(const QString& problem)
 {
-    print(stderr, QStringLiteral("kvizbor-bank: ") + problem);
-    print(stderr, QStringLiteral("Командите и настройките: kvizbor-bank --help"));
-    return Wrong_Command_Line;
+    QTextStream err(stderr);
+    return wrong_command_line(err, QStringLiteral("kvizbor-bank"), {}, problem);
 }
 
 int report(const std::vector<Bank_Error>& faults)
@@ -69,40 +71,33 @@ int fail(const QString& file, const QString& text)
     return report({Bank_Error{file, 0, text}});
 }
 
-// The command's one free argument and its options; none with the message for a wrong line.
+// The command's one free argument and its options.
 struct Command_Line {
     QString argument;
     std::map<QString, QString> options;
 };
 
-std::optional<Command_Line> parse(const QStringList& words, const QStringList& allowed,
-                                  QString& problem)
+// The command's words as a line; the reason when they are wrong.
+Result<Command_Line> parse(const QStringList& words, const QStringList& allowed)
 {
     Command_Line line;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         if (!word.startsWith(u'-') || word == u"-") {
-            if (!line.argument.isEmpty()) {
-                problem = QStringLiteral("излишен аргумент: ") + word;
-                return std::nullopt;
-            }
+            if (!line.argument.isEmpty())
+                return Failure{QStringLiteral("излишен аргумент: ") + word};
             line.argument = word;
             continue;
         }
-        if (!allowed.contains(word)) {
-            problem = QStringLiteral("непозната настройка: ") + word;
-            return std::nullopt;
-        }
-        if (i + 1 >= words.size()) {
-            problem = QStringLiteral("след %1 липсва стойност").arg(word);
-            return std::nullopt;
-        }
+        if (!allowed.contains(word))
+            return Failure{QStringLiteral("непозната настройка: ") + word};
+        if (i + 1 >= words.size())
+            return Failure{QStringLiteral("след %1 липсва стойност").arg(word)};
         line.options[word] = words[++i];
     }
-    if (line.argument.isEmpty() || !line.options.contains(QStringLiteral("-o"))) {
-        problem = QStringLiteral("командата иска входен файл или папка и -o с мястото на записа");
-        return std::nullopt;
-    }
+    if (line.argument.isEmpty() || !line.options.contains(QStringLiteral("-o")))
+        return Failure{
+            QStringLiteral("командата иска входен файл или папка и -o с мястото на записа")};
     return line;
 }
 
@@ -264,10 +259,9 @@ int main(int argc, char** argv)
     const auto options = allowed.find(command);
     if (options == allowed.end())
         return usage(QStringLiteral("непозната команда: ") + command);
-    QString problem;
-    const std::optional<Command_Line> line = parse(words, options->second, problem);
+    const Result<Command_Line> line = parse(words, options->second);
     if (!line)
-        return usage(problem);
+        return usage(line.reason());
     if (command == u"import")
         return import(*line);
     if (command == u"export")

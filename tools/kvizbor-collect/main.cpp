@@ -7,6 +7,7 @@
 
 #include "collect/collect_config.h"
 #include "collect/cursor.h"
+#include "common/command_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,7 +34,6 @@ QTextStream& err()
 }
 
 constexpr int Not_Working = 1;
-constexpr int Wrong_Command_Line = 2;
 
 struct Setup {
     Collect_Config config;
@@ -129,16 +129,17 @@ int main(int argc, char* argv[])
     const QCommandLineOption check_option(QStringLiteral("check"), {});
     const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")}, {});
-    parser.addOptions({config_option, check_option, help_option, version_option});
-    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
-        err() << QStringLiteral("kvizbor-collect: %1\n")
-                     .arg(parser.positionalArguments().isEmpty()
-                              ? parser.errorText()
-                              : QStringLiteral("излишни аргументи: %1")
-                                    .arg(parser.positionalArguments().join(QLatin1Char(' '))))
-              << usage;
-        return Wrong_Command_Line;
-    }
+    const QList<QCommandLineOption> options{config_option, check_option, help_option,
+                                            version_option};
+    parser.addOptions(options);
+    const QString tool = QStringLiteral("kvizbor-collect");
+    if (!parser.parse(app.arguments()))
+        return wrong_command_line(err(), tool, usage,
+                                  parse_problem(parser, app.arguments(), options));
+    if (!parser.positionalArguments().isEmpty())
+        return wrong_command_line(err(), tool, usage,
+                                  QStringLiteral("излишни аргументи: %1")
+                                      .arg(parser.positionalArguments().join(QLatin1Char(' '))));
     if (parser.isSet(help_option)) {
         out() << help;
         return 0;

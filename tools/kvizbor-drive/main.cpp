@@ -9,13 +9,14 @@
 #include "window/real_services.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryFile>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,20 +90,23 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     const Options options = parse_options(argc, argv);
 
-    // The offscreen screen gets the scripted size through the platform's configuration file.
-    QTemporaryFile screen_config(QDir::tempPath() + QStringLiteral("/kvizbor-drive-XXXXXX.json"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config.open()) {
-        screen_config.write(
+    // The offscreen screen gets the scripted size through the platform's configuration file: a
+    // file in memory, so that a driver killed by a test leaves none behind.
+    const int screen_config = ::memfd_create("kvizbor-drive-screen", MFD_CLOEXEC);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config >= 0) {
+        const QByteArray config =
             QStringLiteral(
                 R"({"screens":[{"name":"offscreen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
                 .arg(options.width)
                 .arg(options.height)
-                .toUtf8());
-        screen_config.flush();
-        qputenv("QT_QPA_PLATFORM",
-                (QStringLiteral("offscreen:configfile=") + screen_config.fileName()).toLocal8Bit());
+                .toUtf8();
+        if (::write(screen_config, config.constData(), std::size_t(config.size())) == config.size())
+            qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=/proc/self/fd/") +
+                                           QByteArray::number(screen_config));
     }
     QApplication app(argc, argv);
+    if (screen_config >= 0)
+        ::close(screen_config); // read by the platform as the application was made
 
     kvizbor_init_shipped_bank();
     kvizbor::Bank_Error error;

@@ -3,6 +3,7 @@
 #include "lab_window.h"
 
 #include "archive/archive.h"
+#include "common/command_line.h"
 #include "lab/lab_view.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 namespace kvizbor {
 namespace {
 
-constexpr int Wrong_Command_Line = 2;
 const QString default_archive = QStringLiteral("/var/lib/kvizbor/archive.sqlite");
 
 const QString usage_lines =
@@ -51,9 +51,7 @@ QTextStream& err()
 
 int wrong_command_line(const QString& problem)
 {
-    err() << QStringLiteral("kvizbor-lab: ") << problem << u'\n' << usage_lines
-          << QStringLiteral("Помощ: kvizbor-lab --help\n");
-    return Wrong_Command_Line;
+    return kvizbor::wrong_command_line(err(), QStringLiteral("kvizbor-lab"), usage_lines, problem);
 }
 
 // Started from the menu nobody reads the standard error: the reason goes into a box too.
@@ -63,26 +61,6 @@ int wrong_address(const QString& reason)
     err().flush();
     QMessageBox::critical(nullptr, QStringLiteral("Квизбор — изгледът на урока"), reason);
     return Wrong_Command_Line;
-}
-
-// What QCommandLineParser found wrong, in Bulgarian: an option it does not know, a value option
-// at the end without its value, or a value given to an option that takes none.
-QString parse_problem(const QCommandLineParser& parser, const QStringList& arguments)
-{
-    QStringList unknown;
-    for (const QString& name : parser.unknownOptionNames())
-        unknown.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
-    if (!unknown.isEmpty())
-        return QStringLiteral("непозната настройка: %1").arg(unknown.join(QStringLiteral(", ")));
-    const QString& last = arguments.last();
-    if (last == QStringLiteral("--db") || last == QStringLiteral("--lesson-start"))
-        return QStringLiteral("след %1 липсва стойност").arg(last);
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument.startsWith(u'-') && argument.contains(u'='))
-            return QStringLiteral("настройката %1 не приема стойност")
-                .arg(argument.section(u'=', 0, 0));
-    }
-    return QStringLiteral("неразбран команден ред");
 }
 
 struct Command_Line {
@@ -103,9 +81,10 @@ std::variant<Command_Line, int> read_command_line(const QStringList& arguments)
                                       QStringLiteral("АРХИВ"), default_archive);
     const QCommandLineOption lesson(QStringLiteral("lesson-start"),
                                     QStringLiteral("Началото на урока."), QStringLiteral("ЧАС"));
-    parser.addOptions({help, version, database, lesson});
+    const QList<QCommandLineOption> options{help, version, database, lesson};
+    parser.addOptions(options);
     if (!parser.parse(arguments))
-        return wrong_command_line(parse_problem(parser, arguments));
+        return wrong_command_line(parse_problem(parser, arguments, options));
     if (parser.isSet(help)) {
         QTextStream(stdout) << help_text;
         return 0;

@@ -4,6 +4,7 @@
 #include "archive_step.h"
 #include "report_files.h"
 
+#include "common/command_line.h"
 #include "common/outcome.h"
 #include "report/results_file.h"
 #include "report/results_reader.h"
@@ -37,8 +38,6 @@ QTextStream& out()
     return stream;
 }
 
-constexpr int Wrong_Command_Line = 2;
-
 const QString usage_lines =
     QStringLiteral("Употреба: kvizbor-report ФАЙЛ|ПАПКА... -o ПАПКА [--db АРХИВ]\n"
                    "          kvizbor-report --db АРХИВ -o ПАПКА\n"
@@ -71,33 +70,8 @@ const QString help_text =
 // A wrong command line: what is wrong, and how the command goes.
 int wrong_command_line(const QString& problem)
 {
-    err() << QStringLiteral("kvizbor-report: ") << problem << u'\n' << usage_lines
-          << QStringLiteral("Помощ: kvizbor-report --help\n");
-    return Wrong_Command_Line;
-}
-
-// What QCommandLineParser::parse found wrong, in Bulgarian: an option it does not know, a value
-// option at the end of the line without its value, or a value given to an option without one.
-QString parse_problem(const QCommandLineParser& parser, const QStringList& arguments,
-                      const QStringList& value_options)
-{
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-        QStringList names;
-        for (const QString& name : unknown)
-            names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
-        return (names.size() == 1 ? QStringLiteral("непозната настройка: %1")
-                                  : QStringLiteral("непознати настройки: %1"))
-            .arg(names.join(QStringLiteral(", ")));
-    }
-    if (arguments.size() > 1 && value_options.contains(arguments.last()))
-        return QStringLiteral("след %1 липсва стойност").arg(arguments.last());
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument.startsWith(u'-') && argument.contains(u'='))
-            return QStringLiteral("настройката %1 не приема стойност")
-                .arg(argument.section(u'=', 0, 0));
-    }
-    return QStringLiteral("неразбран команден ред");
+    return kvizbor::wrong_command_line(err(), QStringLiteral("kvizbor-report"), usage_lines,
+                                       problem);
 }
 
 bool results_file_name(const QFileInfo& file)
@@ -181,13 +155,10 @@ std::variant<Report_Options, int> parse_command_line(const QStringList& argument
         QStringLiteral("db-init"),
         QStringLiteral("Прави архив за компютърен клас в база на PostgreSQL."),
         QStringLiteral("URL"));
-    parser.addOptions({help, version, output, database, wait, init});
-    if (!parser.parse(arguments)) {
-        return wrong_command_line(
-            parse_problem(parser, arguments,
-                          {QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--db"),
-                           QStringLiteral("--wait"), QStringLiteral("--db-init")}));
-    }
+    const QList<QCommandLineOption> known{help, version, output, database, wait, init};
+    parser.addOptions(known);
+    if (!parser.parse(arguments))
+        return wrong_command_line(parse_problem(parser, arguments, known));
     if (parser.isSet(help)) {
         out() << help_text;
         return 0;
