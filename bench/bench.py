@@ -107,7 +107,9 @@ STEPS = [
     ("    painting the first frame", "QWidgetRepaintManager::paintAndFlush"),
     ("across the steps:", ""),
     ("  fontconfig: the font list", "QFontconfigDatabase::populateFontDatabase"),
+    ("  fontconfig: reading its configuration", "FcConfigParseAndLoad"),
     ("  fontconfig: fallbacks of a missing face", "QFontconfigDatabase::fallbacksForFamily"),
+    ("  fontconfig: rendering settings of faces", "QFontconfigDatabase::setupFontEngine"),
     ("  laying text out", "QTextLine::layout_helper"),
     ("  rendering glyphs", "QFontEngineFT::loadGlyph"),
 ]

@@ -9,5 +9,5 @@ case " $* " in
   *" --profile "*) "$root/scripts/install-deps.sh" valgrind ;; # it counts the profile's instructions
 esac
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVIZBOR_TESTS=OFF -DKVIZBOR_BENCH=ON >/dev/null
-cmake --build "$build" --target kvizbor-bench-bare kvizbor-bench-startup kvizbor-bench-handlers kvizbor-cfg
+cmake --build "$build" -j6 --target kvizbor-bench-bare kvizbor-bench-startup kvizbor-bench-handlers kvizbor-cfg
 exec python3 "$root/bench/bench.py" --build "$build" "$@"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  qt6-base-dev qt6-translations-l10n libgl-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-base-private-dev libfontconfig-dev qt6-translations-l10n libgl-dev libqt6sql6-sqlite
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   python3 xvfb xauth x11-xkb-utils x11-utils imagemagick xdotool xclip openbox wmctrl libxcb1-dev

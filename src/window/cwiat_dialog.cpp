@@ -191,7 +191,7 @@ Cwiat::Cwiat(QListWidget& style_list, double twips_per_pixel, QWidget* parent)
     setWindowTitle(QStringLiteral("Формиране на цвят/избор на шрифт"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font(Design_Font);
     font.setPointSizeF(Dialog_Font_Points);
     setFont(font);
 

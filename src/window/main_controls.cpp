@@ -18,8 +18,6 @@ namespace {
 constexpr int Answer_Box_Text = -1; // the system's menu-background colour
 const QColor Disabled_Caption(176, 176, 176);
 
-const QString Design_Font = QStringLiteral("Times New Roman");
-
 struct Twips {
     int left, top, width, height;
 };
@@ -586,7 +584,7 @@ Main_Controls build_main_controls(QMainWindow& window, double twips_per_pixel)
 
     c.style_list = new QListWidget(c.client);
     c.style_list->setObjectName(QStringLiteral("List_font(1)"));
-    c.style_list->addItems({QStringLiteral("Times New Roman"), QString(), QStringLiteral("12")});
+    c.style_list->addItems({Design_Font, QString(), QStringLiteral("12")});
     for (int row = 3; row <= 18; ++row)
         c.style_list->addItem(QString());
     c.style_list->hide();

@@ -70,6 +70,8 @@ struct Main_Controls {
 // The window's designed size in twips, which the client area has until the layout is captured.
 constexpr int Design_Width = 11880;
 constexpr int Design_Height = 8310;
+// The face of the designed controls and of the colour and font dialog.
+inline const QString Design_Font = QStringLiteral("Times New Roman");
 
 // Builds every designed control with its caption, text, tooltip, font, colours and initial
 // state, placed at its designed position (twips converted with twips_per_pixel).

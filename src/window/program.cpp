@@ -3,6 +3,7 @@
 #include "common/catalogue.h"
 #include "content/bank_pack.h"
 #include "content/shipped_bank.h"
+#include "window/program_fonts.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,12 +22,14 @@ Program::Program()
     if (qt_bulgarian_.load(QLocale(QLocale::Bulgarian), QStringLiteral("qtbase"),
                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_bulgarian_);
+    load_font_configuration();
     // Message boxes and menus take the application font. Left to fontconfig, a lean Debian
     // with only the Liberation fonts gets Liberation Mono; these sans faces hold Cyrillic.
-    QFont interface_font = QApplication::font();
-    interface_font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont interface_font = first_installed(
+        QApplication::font(), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     interface_font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(interface_font);
+    alias_missing_face(Design_Font);
 }
 
 bool Program::load_bank(const char* program_name)

@@ -1,7 +1,7 @@
 #pragma once
-// The real program as kvizbor starts it: Qt's own texts in Bulgarian, the interface font, the
-// compiled-in bank, the real services and the main window. Shared by kvizbor and its start-up
-// benchmark.
+// The real program as kvizbor starts it: Qt's own texts in Bulgarian, its fonts (fontconfig
+// read once, the interface font, the designed face: program_fonts.h), the compiled-in bank, the
+// real services and the main window. Shared by kvizbor and its start-up benchmark.
 
 #include "content/question_bank.h"
 #include "window/main_window.h"

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <utility>
 
@@ -34,8 +35,28 @@ Picture_Box::Picture_Box(QWidget* parent) : QWidget(parent)
 void Picture_Box::set_own_picture(QImage picture)
 {
     picture_ = std::move(picture);
-    drawing_ = QImage();
+    // Kept for the next copy: a new drawing of the box's size at every question would be
+    // allocated and filled whole, and get a paint engine of its own.
+    if (!drawing_.isNull())
+        spare_ = std::exchange(drawing_, QImage());
     update();
+}
+
+void Picture_Box::reuse_spare(QSize needed, QRect copied)
+{
+    if (spare_.size() == needed) { // the size a new one would have
+        drawing_ = std::exchange(spare_, QImage());
+        // What the copy replaces needs no clearing: with pictures of one size, nothing does.
+        const QRegion stale = QRegion(drawn_).subtracted(copied);
+        if (!stale.isEmpty()) {
+            QPainter clear(&drawing_);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& part : stale)
+                clear.fillRect(part, Qt::transparent);
+        }
+    }
+    spare_ = QImage();
+    drawn_ = QRect();
 }
 
 void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
@@ -47,6 +68,8 @@ void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
     const QPoint target = to + (part.topLeft() - from.topLeft());
     const QSize needed =
         size().expandedTo(QSize(target.x() + part.width(), target.y() + part.height()));
+    if (drawing_.isNull())
+        reuse_spare(needed, QRect(target, part.size()));
     if (drawing_.isNull() || drawing_.width() < needed.width() ||
         drawing_.height() < needed.height()) {
         QImage larger(needed.expandedTo(drawing_.size()), QImage::Format_ARGB32_Premultiplied);
@@ -58,6 +81,7 @@ void Picture_Box::copy_in(const QImage& source, QRect from, QPoint to)
     QPainter painter(&drawing_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(target, source, part);
+    drawn_ |= QRect(target, part.size());
     update(QRect(target, part.size()));
 }
 

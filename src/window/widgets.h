@@ -47,8 +47,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Makes the spare drawing the drawing when it has the size needed, cleared where it was drawn
+    // on outside copied, where the next copy goes.
+    void reuse_spare(QSize needed, QRect copied);
+
     QImage picture_;
     QImage drawing_;
+    QImage spare_; // the drawing before the last own picture, for the next copy
+    QRect drawn_;  // where the drawing, or the spare one, was drawn on
 };
 
 } // namespace kvizbor

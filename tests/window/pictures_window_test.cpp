@@ -186,6 +186,48 @@ TEST_F(window_pictures, each_question_shows_its_own_picture_forward_and_back)
     expect_own_picture();
 }
 
+// The box keeps its drawing from one own picture to the next: nothing of an earlier copy may
+// show beside a later one, whether the later one is smaller or lies elsewhere.
+TEST(window_picture_box, a_later_copy_shows_nothing_of_an_earlier_one_beside_it)
+{
+    struct Copy {
+        QSize size;
+        QPoint at;
+    };
+    struct Case {
+        const char* what;
+        Copy earlier, later;
+    };
+    const Case cases[] = {
+        {"smaller", {{150, 120}, {10, 10}}, {{50, 40}, {10, 10}}},
+        {"as large, elsewhere", {{50, 40}, {10, 10}}, {{50, 40}, {30, 20}}},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        Picture_Box box(&window);
+        box.resize(200, 150);
+        for (const auto& [copy, colour] : {std::pair{c.earlier, Qt::red}, {c.later, Qt::blue}}) {
+            QImage picture(copy.size, QImage::Format_RGB32);
+            picture.fill(colour);
+            box.set_own_picture(picture);
+            box.copy_in(picture, QRect(QPoint(0, 0), box.size()), copy.at);
+        }
+        const QImage& drawing = box.drawing();
+        EXPECT_EQ(drawing.size(), box.size()) << c.what;
+        const QRect later(c.later.at, c.later.size);
+        const QRect earlier(c.earlier.at, c.earlier.size);
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QRgb pixel = drawing.pixel(x, y);
+                if (later.contains(x, y))
+                    ASSERT_EQ(pixel, QColor(Qt::blue).rgb()) << c.what << " " << x << "," << y;
+                else
+                    ASSERT_EQ(qAlpha(pixel), 0) << c.what << " " << x << "," << y
+                                                << (earlier.contains(x, y) ? " (earlier)" : "");
+            }
+    }
+}
+
 TEST_F(window_pictures, the_start_picture_follows_the_viewer_that_the_resize_made)
 {
     write_config({});
