@@ -17,7 +17,8 @@ import subprocess
 import sys
 
 import x_session
-from x_session import Failure, Work_Folder, bank_answers, bank_key, end_processes, spoken
+from x_session import (Failure, Work_Folder, ahead_of_the_load, bank_answers, bank_key,
+                       end_processes, spoken)
 
 TEST_ID = "ZX_TEMA5"
 SETTINGS = """\
@@ -414,6 +415,7 @@ def main():
     parser.add_argument("--bus-launcher", required=True)
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
+    ahead_of_the_load()
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         sys.exit("no DISPLAY or session bus: run this under xvfb-run and dbus-run-session")
 

@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
 import atspi_run  # noqa: E402  the screen-reader helpers of the test window's check
 from atspi_run import Failure, Reader, run, start_accessibility_bus, wait_for  # noqa: E402
-from x_session import end_processes  # noqa: E402
+from x_session import ahead_of_the_load, end_processes  # noqa: E402
 
 MACHINES = "Машините на урока"
 TAMPERING = "Намеса във файловете с резултати: 1"
@@ -57,6 +57,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
+    ahead_of_the_load()
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         sys.exit("no DISPLAY or session bus: run this under xvfb-run and dbus-run-session")
     subprocess.run(["rm", "-rf", args.work], check=True)

@@ -19,6 +19,14 @@ def run(*command, timeout=20):
     return done.stdout
 
 
+def ahead_of_the_load():
+    """On a machine busy on every core the accessibility bus and Orca answer a key late, and Qt
+    then drops the keys it forwarded to them: as root, the test and all it starts (the
+    accessibility bus, the screen reader, the program) run ahead of the other load."""
+    if os.geteuid() == 0:
+        os.setpriority(os.PRIO_PROCESS, 0, -10)
+
+
 def end_processes(children):
     """Ends the processes a test started, the last started first; one that does not end when
     asked within 20 s is killed."""
