@@ -133,7 +133,8 @@ QString control_text(const QJsonObject& state, const QString& name)
     return state[u"controls"][name][u"text"].toString();
 }
 
-Authored_Test one_question_test(const QString& topic)
+// A test of five questions alike, as few as a test may have.
+Authored_Test small_test(const QString& topic)
 {
     Authored_Test test = with_answer_count(new_test(), 2);
     test.subject = QStringLiteral("Предмет");
@@ -143,7 +144,7 @@ Authored_Test one_question_test(const QString& topic)
     test.questions.front().text = QStringLiteral("Въпрос?");
     test.questions.front().answers = {u"да"_qs, u"не"_qs};
     test.questions.front().right = {true, false};
-    test.questions.resize(5, test.questions.front()); // the fewest a test may have
+    test.questions.resize(5, test.questions.front());
     return test;
 }
 
@@ -290,15 +291,9 @@ TEST_F(editor_window, unsaved_work_comes_back_after_a_crash)
 TEST_F(editor_window, the_preview_runs_the_real_test_in_a_private_folder)
 {
     const QString folder = path(QStringLiteral("bank"));
-    Authored_Test test = with_answer_count(new_test(), 2);
+    Authored_Test test = small_test(u"Опит"_qs);
     test.subject = QStringLiteral("Предмет ");
-    test.topic = QStringLiteral("Опит");
-    test.author = QStringLiteral("Автор");
     test.Test_Id = QStringLiteral("OPIT");
-    test.questions.front().text = QStringLiteral("Въпрос?");
-    test.questions.front().answers = {u"да"_qs, u"не"_qs};
-    test.questions.front().right = {true, false};
-    test.questions.resize(5, test.questions.front());
     ASSERT_TRUE(save_bank_folder(test, places.effects, folder).empty());
     ASSERT_TRUE(window->open_folder(folder));
 
@@ -400,8 +395,7 @@ TEST_F(editor_window, two_editors_never_have_one_bank_open)
 {
     // Saving replaces the folder whole: a second editor on it would throw away the first's work.
     const QString folder = path(QStringLiteral("bank"));
-    ASSERT_TRUE(
-        save_bank_folder(one_question_test(u"Първи редактор"_qs), places.effects, folder).empty());
+    ASSERT_TRUE(save_bank_folder(small_test(u"Първи редактор"_qs), places.effects, folder).empty());
     ASSERT_TRUE(window->open_folder(folder));
 
     Scripted_Prompts other_prompts;
@@ -440,7 +434,7 @@ TEST_F(editor_window, two_editors_never_have_one_bank_open)
 TEST_F(editor_window, the_bank_of_an_editor_that_died_opens)
 {
     const QString folder = path(QStringLiteral("bank"));
-    ASSERT_TRUE(save_bank_folder(one_question_test(u"Тема"_qs), places.effects, folder).empty());
+    ASSERT_TRUE(save_bank_folder(small_test(u"Тема"_qs), places.effects, folder).empty());
     // The lock a killed editor leaves: its process is gone.
     QFile lock(bank_hold_path(folder));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
