@@ -169,6 +169,37 @@ class Reader:
         return None
 
 
+def start_window_manager(work, env, children):
+    """openbox on the test's X server, added to children, once it has started."""
+    ready = os.path.join(work, "wm-ready")
+    children.append(subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    wait_for("the window manager", lambda: os.path.exists(ready))
+
+
+def start_read_program(command, cwd, env, children):
+    """Starts the program (added to children) and gives a Reader of it on the accessibility bus,
+    with the program, once its window is active. Only once the bus runs: pyatspi connects to it
+    when imported."""
+    import pyatspi
+    from gi.repository import Atspi, GLib
+    global deliver_signals
+
+    def deliver_signals():
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    reader = Reader(pyatspi)
+    program = subprocess.Popen(command, cwd=cwd, env=env)
+    children.append(program)
+    reader.pid = program.pid
+    reader.connect(Atspi)
+    wait_for("the active window",
+             lambda: reader.window() and pyatspi.STATE_ACTIVE in reader.states(reader.window()))
+    return reader, program
+
+
 def describe(node):
     return f"{node.getRoleName()} {node.name!r}" if node is not None else "nothing"
 
@@ -428,31 +459,14 @@ def main():
     children = []
     program = None
     try:
-        ready = os.path.join(folder.work, "wm-ready")
-        children.append(subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=env,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for("the window manager", lambda: os.path.exists(ready))
+        start_window_manager(folder.work, env, children)
         bus = start_accessibility_bus(args.bus_launcher)
         if bus is None:
             print("atspi: skipped: no accessibility bus in this session", file=sys.stderr)
             return SKIPPED
         children.append(bus)
-        import pyatspi  # only now: it connects to the bus when imported
-        from gi.repository import Atspi, GLib
-        global deliver_signals
-
-        def deliver_signals():
-            context = GLib.MainContext.default()
-            while context.pending():
-                context.iteration(False)
-
-        reader = Reader(pyatspi)
-        program = subprocess.Popen([os.path.abspath(args.kvizbor)], cwd=folder.test, env=env)
-        children.append(program)
-        reader.pid = program.pid
-        reader.connect(Atspi)
-        wait_for("the active main window",
-                 lambda: reader.window() and pyatspi.STATE_ACTIVE in reader.states(reader.window()))
+        reader, program = start_read_program([os.path.abspath(args.kvizbor)], folder.test, env,
+                                             children)
         {"single": single, "multiple": multiple}[args.scenario](Student(reader), reader, program, args.bank)
     except (Failure, subprocess.TimeoutExpired) as failure:
         shot = os.path.join(args.shots, f"atspi-{args.scenario}-failure.png")

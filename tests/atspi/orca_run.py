@@ -27,7 +27,8 @@ import sys
 import time
 
 import atspi_run
-from atspi_run import Reader, Student, check, start_accessibility_bus, wait_for
+from atspi_run import (Student, check, start_accessibility_bus, start_read_program,
+                       start_window_manager, wait_for)
 from x_session import Failure, Work_Folder, ahead_of_the_load, bank_key, end_processes, spoken
 
 TEST_ID = "ZX_TEMA5"
@@ -166,7 +167,7 @@ class Attempt:
         self.ear.wait_words(f"question {position}", shown, since)
 
     def register(self):
-        student, reader = self.student, self.reader
+        student = self.student
         student.wait_focus("text", "Име, презиме, фамилия", what="the focus on the name box")
         student.type(NAME)
         for combo_name in ("Номер в клас", "Клас"):
@@ -378,10 +379,7 @@ def main():
     program = None
     ear = Ear(spoken_file)
     try:
-        ready = os.path.join(folder.work, "wm-ready")
-        children.append(subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=env,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for("the window manager", lambda: os.path.exists(ready))
+        start_window_manager(folder.work, env, children)
         bus = start_accessibility_bus(args.bus_launcher)
         if bus is None:
             print("orca: skipped: no accessibility bus in this session", file=sys.stderr)
@@ -397,22 +395,8 @@ def main():
         log = open(os.path.join(folder.work, "orca.log"), "w")
         children.append(subprocess.Popen(["orca", "--replace"], env=orca_env, stdout=log, stderr=log))
         wait_for("Orca's first words", lambda: ear.lines())
-        import pyatspi  # only now: it connects to the bus when imported
-        from gi.repository import Atspi, GLib
-
-        def deliver_signals():
-            context = GLib.MainContext.default()
-            while context.pending():
-                context.iteration(False)
-
-        atspi_run.deliver_signals = deliver_signals
-        reader = Reader(pyatspi)
-        program = subprocess.Popen([os.path.abspath(args.kvizbor)], cwd=folder.test, env=env)
-        children.append(program)
-        reader.pid = program.pid
-        reader.connect(Atspi)
-        wait_for("the active main window",
-                 lambda: reader.window() and pyatspi.STATE_ACTIVE in reader.states(reader.window()))
+        reader, program = start_read_program([os.path.abspath(args.kvizbor)], folder.test, env,
+                                             children)
         student = Listening_Student(reader)
         began, heard_before = time.monotonic(), ear.mark()
         {"training": training, "evaluating": evaluating}[args.mode](

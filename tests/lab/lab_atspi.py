@@ -10,7 +10,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
 import atspi_run  # noqa: E402  the screen-reader helpers of the test window's check
-from atspi_run import Failure, Reader, run, start_accessibility_bus, wait_for  # noqa: E402
+from atspi_run import (Failure, run, start_accessibility_bus, start_read_program,  # noqa: E402
+                       start_window_manager, wait_for)
 from x_session import ahead_of_the_load, end_processes  # noqa: E402
 
 MACHINES = "Машините на урока"
@@ -71,31 +72,13 @@ def main():
 
     children = []
     try:
-        ready = os.path.join(args.work, "wm-ready")
-        children.append(subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=env,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for("the window manager", lambda: os.path.exists(ready))
+        start_window_manager(args.work, env, children)
         bus = start_accessibility_bus(args.bus_launcher)
         if bus is None:
             print("lab_atspi: skipped: no accessibility bus in this session", file=sys.stderr)
             return atspi_run.SKIPPED
         children.append(bus)
-        import pyatspi  # only now: it connects to the bus when imported
-        from gi.repository import Atspi, GLib
-
-        def deliver_signals():
-            context = GLib.MainContext.default()
-            while context.pending():
-                context.iteration(False)
-
-        atspi_run.deliver_signals = deliver_signals
-        reader = Reader(pyatspi)
-        program = subprocess.Popen([args.lab, "--db", archive], env=env)
-        children.append(program)
-        reader.pid = program.pid
-        reader.connect(Atspi)
-        wait_for("the active window",
-                 lambda: reader.window() and pyatspi.STATE_ACTIVE in reader.states(reader.window()))
+        reader, program = start_read_program([args.lab, "--db", archive], None, env, children)
         read_the_view(reader, program)
     except (Failure, subprocess.TimeoutExpired) as failure:
         shot = os.path.join(args.shots, "lab-atspi-failure.png")
